@@ -1,0 +1,60 @@
+#include "app/WinMain.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/Log.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "app/Timer.h"
+#include "platform/win/Com.h"
+#include "platform/win/Crt.h"
+
+bool g_bRunning = true;
+bool g_bReload = false;
+bool g_bPaused = false;
+int g_iFrameCount = 1;
+
+namespace {
+
+void FatalBox(const char* szText) { MessageBoxExA(nullptr, szText, "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0); }
+
+}  // namespace
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+    const HRESULT hr = CoInitialize(nullptr);
+    if (FAILED(hr)) {
+        char szText[128];
+        sprintf_s(szText, sizeof szText, "CoInitialize() failed! hr=0x%x", static_cast<unsigned>(hr));
+        FatalBox(szText);
+        return 1;
+    }
+    try {
+        g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
+        if (!g_Log.CreateLogWindow(g_Options.bTools)) {
+            FatalBox("Can't initiate the log window!");
+            return 1;
+        }
+        CTimer* pTimer = new CTimer();
+        pTimer->InitTimer();
+        SetDemoTimer(pTimer);
+
+        MSG msg{};
+        while (g_bRunning) {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            ++g_iFrameCount;
+            GetDemoTimer()->Update();
+            if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
+        }
+        g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);
+        CoUninitialize();
+        delete pTimer;
+    } catch (CErrorException* e) {
+        MessageBoxExA(nullptr, e->GetText().c_str(), "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
+        std::exit(1);
+    }
+    return 0;
+}

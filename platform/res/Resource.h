@@ -1,0 +1,21 @@
+// Embedded resources, found by type ("X", "RCDATA", "BITMAP", "DIALOG", "SCRIPT") and number.
+// The table is filled before main by the generated registrations in resources/; lookups never allocate.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace platform::res {
+
+using Bytes = std::span<const unsigned char>;
+
+// The bytes of resource `number` of `type`, or nothing when the program does not carry it.
+std::optional<Bytes> Find(std::string_view type, int number);
+
+// Made by the generated resource file, one per embedded resource, at static initialisation.
+struct Registration {
+    Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end);
+};
+
+}  // namespace platform::res

@@ -1,0 +1,38 @@
+#include "platform/win/Com.h"
+
+#include <gst/gst.h>
+
+#include <span>
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+namespace platform::win {
+namespace {
+
+// Every class CoCreateInstance can make; each platform area adds its own.
+constexpr ComClass kClasses[] = {
+    {nullptr, nullptr},
+};
+
+}  // namespace
+}  // namespace platform::win
+
+HRESULT CoInitialize(LPVOID) {
+    // GStreamer stands behind the media graphs; initialising it twice is harmless.
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        if (error) g_error_free(error);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CoUninitialize() {}
+
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN, DWORD, REFIID iid, LPVOID* object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    for (const platform::win::ComClass& c : platform::win::kClasses)
+        if (c.clsid && *c.clsid == clsid) return c.create(iid, object);
+    return REGDB_E_CLASSNOTREG;
+}

@@ -1,0 +1,21 @@
+// Message boxes: an SDL box when a display is there; headless, the caption and text go to stderr and the
+// call returns at once as if OK was pressed.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/win/Platform.h"
+#include "platform/win/Windows.h"
+
+int MessageBoxExA(HWND, LPCSTR text, LPCSTR caption, UINT type, WORD) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+    if (platform::win::IsHeadless() || !platform::win::EnsureVideo() || platform::win::IsHeadless()) return IDOK;
+    const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr);
+    return IDOK;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return MessageBoxExA(owner, text, caption, type, 0);
+}

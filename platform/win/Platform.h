@@ -1,0 +1,23 @@
+// Settings and test hooks of the platform layer that have no Win32 counterpart.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform::win {
+
+// Headless: no window system is used; windows and GL contexts live on SDL's offscreen driver,
+// message boxes write to stderr and the clipboard stays inside the process.
+void SetHeadless(bool headless);
+bool IsHeadless();
+
+// Deterministic time: each PeekMessageA (one per frame-loop pass) advances the performance counter by
+// exactly `nanoseconds`; 0 returns to the real monotonic clock.
+void SetFixedStep(std::int64_t nanoseconds);
+
+// SDL's video subsystem, started once on first use.
+bool EnsureVideo();
+
+// The text last put on the clipboard with CF_TEXT, as another program would paste it.
+std::string ClipboardText();
+
+}  // namespace platform::win

@@ -1,0 +1,47 @@
+// What the platform layer keeps for each window and dialog. Internal to platform/: HWND points here.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/Windows.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+struct HWND__ {
+    std::string className;
+    WNDPROC wndProc = nullptr;          // a window's procedure, or
+    DLGPROC dlgProc = nullptr;          // a dialog's procedure
+    SDL_Window* sdl = nullptr;          // null for dialogs drawn inside another window and when headless
+    std::string title;
+    DWORD style = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+    std::shared_ptr<void> dialog;       // the dialog layer's state of the controls
+    HWND parent = nullptr;              // for a dialog's control: the dialog
+    int controlId = 0;                  // for a dialog's control: its id
+    std::function<void()> onDestroy;    // lets the graphics layer drop what it made for this window
+};
+
+namespace platform::win {
+
+// The SDL window of `hwnd`, or null.
+SDL_Window* SdlWindowOf(HWND hwnd);
+
+// Converts queued SDL events; a hook (the dialog layer) may take an event before it becomes a message.
+using EventHook = std::function<bool(const SDL_Event&)>;
+void SetEventHook(EventHook hook);
+
+// Windows alive, in creation order.
+const std::vector<HWND>& AllWindows();
+
+// Called by PeekMessageA: one tick of the fixed-step clock.
+void AdvanceFixedClock();
+
+// Dialogs are windows too; they are kept by the dialog layer.
+bool IsDialogWindow(HWND hwnd);
+void DestroyDialog(HWND hwnd);
+
+}  // namespace platform::win

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lumaris (Release) and plays the demo; options go to lumaris.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release
+cd build/release/bin
+exec ./lumaris "$@"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package Lumaris needs to build, run and test; only what is missing.
+# Runs as root (no sudo); quiet when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libcli11-dev
+  libpugixml-dev libassimp-dev libstb-dev libmeshoptimizer-dev libsquish-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libmp3lame-dev zlib1g-dev
+  # run: GL on Mesa, media plugins
+  libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
+  # test
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages (${missing[*]}); run as root to install them" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
