@@ -7,4 +7,8 @@ extern bool g_bReload;
 extern bool g_bPaused;
 extern int g_iFrameCount;
 
+// Runs `body` inside the one handler for CErrorException*: the text goes to a "CRITICAL ERROR" box and the
+// process ends with exit code 1. Returns what `body` returns.
+int RunWithErrorHandler(int (*body)(HINSTANCE), HINSTANCE hInstance);
+
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

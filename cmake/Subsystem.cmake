@@ -26,6 +26,11 @@ function(lumaris_test_folder name)
   target_compile_options(test_${name} PRIVATE ${LUMARIS_WARNINGS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE lumaris_core GTest::gtest GTest::gmock GTest::gtest_main)
+  if(name STREQUAL "platform")
+    # Tests of the platform layer drive its libraries directly.
+    target_link_libraries(test_${name} PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::GST PkgConfig::PUGIXML
+                          PkgConfig::STB assimp::assimp)
+  endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "LUMARIS_BIN=$<TARGET_FILE:lumaris>;SDL_VIDEODRIVER=offscreen" DISCOVERY_TIMEOUT 60)
