@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "app/Timer.h"
+#include "script/XmlParser.h"
 
 namespace {
 CDemoWindow* g_pDemoWindow = nullptr;
@@ -37,3 +38,5 @@ void SetDemoTime(float t) { g_pDemoTimer->SetTime(t); }
 
 void SetScriptStore(CXmlParser* pStore) { g_pScriptStore = pStore; }
 CXmlParser* GetScriptStore() { return g_pScriptStore; }
+void RegisterControllable(CXmlControlable* pObject) { GetScriptStore()->AddControlable(pObject); }
+void UnregisterControllable(CXmlControlable* pObject) { GetScriptStore()->RemoveControlable(pObject); }

@@ -13,7 +13,7 @@ PACKAGES=(
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
   # test
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include "platform/dom/DomDocument.h"
+
 #include <span>
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -12,6 +14,7 @@ namespace {
 // Every class CoCreateInstance can make; each platform area adds its own.
 constexpr ComClass kClasses[] = {
     {nullptr, nullptr},
+    {&CLSID_DOMDocument30, platform::dom::CreateDomDocument},
 };
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "platform/win/Crt.h"
 
+#include <locale.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,4 +31,38 @@ int _vsnprintf(char* buffer, std::size_t count, const char* format, va_list args
     }
     std::memcpy(buffer, full.data(), count);
     return -1;
+}
+
+// ---- Locale-bound number parsing, on POSIX locale objects.
+
+struct CrtLocale {
+    locale_t handle;
+};
+
+_locale_t _create_locale(int category, const char* locale) {
+    int mask = LC_ALL_MASK;
+    if (category == LC_NUMERIC) mask = LC_NUMERIC_MASK;
+    else if (category == LC_CTYPE) mask = LC_CTYPE_MASK;
+    const locale_t handle = newlocale(mask, locale, static_cast<locale_t>(0));
+    if (handle == static_cast<locale_t>(0)) return nullptr;
+    return new CrtLocale{handle};
+}
+
+void _free_locale(_locale_t locale) {
+    if (!locale) return;
+    freelocale(locale->handle);
+    delete locale;
+}
+
+double _atof_l(const char* text, _locale_t locale) {
+    if (!text) return 0.0;
+    return locale ? strtod_l(text, nullptr, locale->handle) : std::strtod(text, nullptr);
+}
+
+int _atoi_l(const char* text, _locale_t locale) {
+    if (!text) return 0;
+    const long value = locale ? strtol_l(text, nullptr, 10, locale->handle) : std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }

@@ -9,3 +9,11 @@ int sprintf_s(char* buffer, std::size_t size, const char* format, ...) __attribu
 
 // Writes at most `count` characters and no terminator when the output does not fit; returns -1 then.
 int _vsnprintf(char* buffer, std::size_t count, const char* format, va_list args);
+
+// Number parsing in a given locale, so a user's decimal comma never changes what a text means.
+struct CrtLocale;
+using _locale_t = CrtLocale*;
+_locale_t _create_locale(int category, const char* locale);   // category: LC_ALL and friends of <clocale>
+void _free_locale(_locale_t locale);
+double _atof_l(const char* text, _locale_t locale);
+int _atoi_l(const char* text, _locale_t locale);   // out-of-range values saturate

@@ -236,3 +236,16 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
 HLOCAL LocalFree(HLOCAL mem);
 HMODULE GetModuleHandleA(LPCSTR name);
 
+
+// Wide strings: UTF-16 code units, as the DOM hands them out (WideString.cpp). The ANSI code page of this
+// build is UTF-8, so CP_ACP and CP_UTF8 convert alike; invalid input becomes U+FFFD.
+using WCHAR = char16_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst, int dstBytes,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+// Shell string helper: compares two wide strings ignoring the case of ASCII letters; 0 when equal.
+int StrCmpIW(LPCWSTR a, LPCWSTR b);

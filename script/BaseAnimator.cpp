@@ -1,0 +1,3 @@
+#include "script/BaseAnimator.h"
+
+CBaseAnimator::~CBaseAnimator() = default;

@@ -1,0 +1,3 @@
+#include "script/XmlControlable.h"
+
+CXmlControlable::~CXmlControlable() = default;

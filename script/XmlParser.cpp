@@ -1,0 +1,401 @@
+#include "script/XmlParser.h"
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "app/Log.h"
+#include "app/Options.h"
+#include "platform/dom/MsXml.h"
+#include "platform/res/Resource.h"
+#include "platform/win/Crt.h"
+#include "script/XmlControlable.h"
+
+namespace {
+
+constexpr int kScriptResource = 1;   // the built-in script, resource type "SCRIPT"
+
+// One interface reference, released when the scope ends (also when a reader throws).
+template <class I>
+class CComRef {
+public:
+    CComRef() = default;
+    CComRef(const CComRef&) = delete;
+    CComRef& operator=(const CComRef&) = delete;
+    ~CComRef() {
+        if (m_p) m_p->Release();
+    }
+    I* Get() const { return m_p; }
+    I** Out() { return &m_p; }
+    I* operator->() const { return m_p; }
+
+private:
+    I* m_p = nullptr;
+};
+
+class CBstr {
+public:
+    CBstr() = default;
+    explicit CBstr(BSTR b) : m_b(b) {}
+    CBstr(const CBstr&) = delete;
+    CBstr& operator=(const CBstr&) = delete;
+    ~CBstr() { SysFreeString(m_b); }
+    BSTR Get() const { return m_b; }
+    BSTR* Out() { return &m_b; }
+
+private:
+    BSTR m_b = nullptr;
+};
+
+// Numbers are read as the C library reads them in the "C" locale, whatever the user's locale says.
+_locale_t NumberLocale() {
+    static const _locale_t s_locale = _create_locale(LC_ALL, "C");
+    return s_locale;
+}
+
+std::string ToAnsi(BSTR b) {
+    const int n = b ? static_cast<int>(SysStringLen(b)) : 0;
+    if (n == 0) return {};
+    std::string s(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, b, n, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, b, n, s.data(), static_cast<int>(s.size()), nullptr, nullptr);
+    return s;
+}
+
+BSTR ToBstr(std::string_view text) {
+    const int n = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(n));
+    if (b && n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), b, n);
+    return b;
+}
+
+bool Is(BSTR b, LPCWSTR szName) { return b && StrCmpIW(b, szName) == 0; }
+
+struct CNamedNode {
+    CComRef<IXMLDOMNode> node;
+    CBstr name;
+};
+
+// Attribute iIndex of the map with its name, or false when the element has fewer attributes.
+bool TakeAttribute(IXMLDOMNamedNodeMap* pMap, LONG iIndex, CNamedNode& out, CBstr& text) {
+    if (!pMap || pMap->get_item(iIndex, out.node.Out()) != S_OK || !out.node.Get()) return false;
+    out.node->get_nodeName(out.name.Out());
+    out.node->get_text(text.Out());
+    return true;
+}
+
+struct CValueSlot {
+    LPCWSTR szName;
+    float* pValue;
+};
+
+// Reads `id` and the named numbers from the element's first 1 + slots attributes, in any order.
+template <std::size_t N>
+std::string ReadValues(IXMLDOMNode* pNode, const CValueSlot (&slots)[N], const char* szMissing, const char* szInvalid) {
+    CComRef<IXMLDOMNamedNodeMap> attributes;
+    pNode->get_attributes(attributes.Out());
+    std::string strId;
+    for (LONG i = 0; i < static_cast<LONG>(N + 1); ++i) {
+        CNamedNode attribute;
+        CBstr text;
+        if (!TakeAttribute(attributes.Get(), i, attribute, text))
+            throw new CErrorException(FormatString(szMissing, static_cast<int>(i)));
+        if (Is(attribute.name.Get(), u"id")) {
+            strId = ToAnsi(text.Get());
+            continue;
+        }
+        float* pValue = nullptr;
+        for (const CValueSlot& slot : slots)
+            if (Is(attribute.name.Get(), slot.szName)) pValue = slot.pValue;
+        if (!pValue) throw new CErrorException(FormatString(szInvalid, ToAnsi(attribute.name.Get()).c_str()));
+        *pValue = static_cast<float>(_atof_l(ToAnsi(text.Get()).c_str(), NumberLocale()));
+    }
+    return strId;
+}
+
+// The animator readers differ only in the control-point element and in whether other children are errors.
+template <class T, class ReadPoint>
+std::pair<std::string, CAnimator<T>*> ReadAnimator(CXmlParser& store, IXMLDOMNode* pNode, LPCWSTR szPoint,
+                                                   bool bOnlyPoints, ReadPoint readPoint) {
+    auto pAnimator = std::make_unique<CAnimator<T>>();
+    std::string strId;
+    CComRef<IXMLDOMNamedNodeMap> attributes;
+    pNode->get_attributes(attributes.Out());
+    for (LONG i = 0; i < 5; ++i) {
+        CNamedNode attribute;
+        CBstr text;
+        if (!TakeAttribute(attributes.Get(), i, attribute, text))
+            throw new CErrorException(FormatString("Could not get the Animator attribute with index %d", static_cast<int>(i)));
+        const BSTR name = attribute.name.Get();
+        const std::string strText = ToAnsi(text.Get());
+        if (Is(name, u"id")) {
+            strId = strText;
+        } else if (Is(name, u"type")) {
+            if (Is(text.Get(), u"COS")) pAnimator->m_eType = CBaseAnimator::COS;
+            else if (Is(text.Get(), u"LINEAR")) pAnimator->m_eType = CBaseAnimator::LINEAR;
+            else if (Is(text.Get(), u"CATMULLROM")) pAnimator->m_eType = CBaseAnimator::CATMULLROM;
+            else throw new CErrorException(FormatString("Invalid Animator type: %s", strText.c_str()));
+        } else if (Is(name, u"starttime")) {
+            pAnimator->m_fStartTime = store.GetFloat(strText);
+            pAnimator->m_bStartTimeUnset = false;
+        } else if (Is(name, u"duration")) {
+            pAnimator->SetDuration(store.GetFloat(strText));
+        } else if (Is(name, u"restrictToDuration")) {
+            pAnimator->m_bRestrictToDuration = _atoi_l(strText.c_str(), NumberLocale()) != 0;
+        } else {
+            throw new CErrorException(
+                FormatString("Found an attribute in Animator with an invalid name: %s", ToAnsi(name).c_str()));
+        }
+    }
+    CComRef<IXMLDOMNodeList> children;
+    pNode->get_childNodes(children.Out());
+    LONG nChildren = 0;
+    if (children.Get()) children->get_length(&nChildren);
+    for (LONG i = 0; i < nChildren; ++i) {
+        CNamedNode child;
+        if (children->get_item(i, child.node.Out()) != S_OK || !child.node.Get()) continue;
+        child.node->get_nodeName(child.name.Out());
+        if (Is(child.name.Get(), szPoint))
+            pAnimator->m_ControlPoints.push_back(readPoint(child.node.Get()));
+        else if (bOnlyPoints)
+            throw new CErrorException(
+                FormatString("Invalid child node name in Float Animator: %s", ToAnsi(child.name.Get()).c_str()));
+    }
+    return {strId, pAnimator.release()};
+}
+
+// The store keeps a new animator only once it is inserted; a refused one is deleted here.
+template <class T>
+void Insert(CXmlParser& store, void (CXmlParser::*add)(const std::string&, CAnimator<T>*),
+            std::pair<std::string, CAnimator<T>*> read) {
+    std::unique_ptr<CAnimator<T>> pAnimator(read.second);
+    (store.*add)(read.first, pAnimator.get());
+    pAnimator.release();
+}
+
+bool ReadScriptFile(const std::string& strPath, std::string& strText) {
+    std::FILE* file = std::fopen(strPath.c_str(), "rb");
+    if (!file) return false;
+    char buffer[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) strText.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    // Editors may put a byte-order mark in front; it is not part of the text.
+    if (strText.starts_with("\xEF\xBB\xBF")) strText.erase(0, 3);
+    return ok;
+}
+
+bool ReadBuiltInScript(std::string& strText) {
+    const auto bytes = platform::res::Find("SCRIPT", kScriptResource);
+    if (!bytes) return false;
+    strText.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return true;
+}
+
+}  // namespace
+
+CXmlParser::CXmlParser() : m_szFileName(nullptr) {}
+
+float CXmlParser::GetFloat(std::string strId) {
+    const auto it = m_Floats.find(strId);
+    if (it == m_Floats.end()) throw new CErrorException(FormatString("Could not find the Float with id: %s", strId.c_str()));
+    return it->second;
+}
+
+D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) {
+    const auto it = m_D3DXVECTOR3s.find(strId);
+    if (it == m_D3DXVECTOR3s.end())
+        throw new CErrorException(FormatString("Could not find the D3DXVECTOR3 with id: %s", strId.c_str()));
+    return it->second;
+}
+
+CAnimator<float>* CXmlParser::GetFloatAnimator(std::string strId) {
+    const auto it = m_FloatAnimators.find(strId);
+    if (it == m_FloatAnimators.end())
+        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
+    return it->second;
+}
+
+CAnimator<D3DXVECTOR3>* CXmlParser::GetD3DXVECTOR3Animator(std::string strId) {
+    const auto it = m_D3DXVECTOR3Animators.find(strId);
+    if (it == m_D3DXVECTOR3Animators.end())
+        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
+    return it->second;
+}
+
+CAnimator<D3DXVECTOR4>* CXmlParser::GetD3DXVECTOR4Animator(std::string strId) {
+    const auto it = m_D3DXVECTOR4Animators.find(strId);
+    if (it == m_D3DXVECTOR4Animators.end())
+        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
+    return it->second;
+}
+
+void CXmlParser::AddFloat(const std::string& strId, float fValue) {
+    if (!m_Floats.emplace(strId, fValue).second)
+        throw new CErrorException(FormatString("Redefinition of Float with id: %s", strId.c_str()));
+}
+
+void CXmlParser::AddD3DXVECTOR3(const std::string& strId, const D3DXVECTOR3& vValue) {
+    if (!m_D3DXVECTOR3s.emplace(strId, vValue).second)
+        throw new CErrorException(FormatString("Redefinition of D3DXVECTOR3 with id: %s", strId.c_str()));
+}
+
+void CXmlParser::AddFloatAnimator(const std::string& strId, CAnimator<float>* pAnimator) {
+    if (!m_FloatAnimators.emplace(strId, pAnimator).second)
+        throw new CErrorException(FormatString("Redefinition of Float Animator with id: %s", strId.c_str()));
+}
+
+void CXmlParser::AddD3DXVECTOR3Animator(const std::string& strId, CAnimator<D3DXVECTOR3>* pAnimator) {
+    if (!m_D3DXVECTOR3Animators.emplace(strId, pAnimator).second)
+        throw new CErrorException(FormatString("Redefinition of Animator with id: %s", strId.c_str()));
+}
+
+void CXmlParser::AddD3DXVECTOR4Animator(const std::string& strId, CAnimator<D3DXVECTOR4>* pAnimator) {
+    if (!m_D3DXVECTOR4Animators.emplace(strId, pAnimator).second)
+        throw new CErrorException(FormatString("Redefinition of Animator with id: %s", strId.c_str()));
+}
+
+void CXmlParser::ClearMaps() {
+    g_Log.Append("- Clearing maps").EndLine(g_cEndLine);
+    // Only the pointers go: adopted animators belong to their objects' lists.
+    m_Floats.clear();
+    m_D3DXVECTOR3s.clear();
+    m_D3DXVECTOR3Animators.clear();
+    m_D3DXVECTOR4Animators.clear();
+    m_FloatAnimators.clear();
+}
+
+void CXmlParser::LoadXmlFile(const char* szFileName) {
+    g_Log.StartScope("CXmlParser::LoadXmlFile");
+    m_szFileName = szFileName;
+    const bool bFromFile = !g_Options.strScriptFile.empty();
+    const std::string strName = bFromFile ? g_Options.strScriptFile : std::string(szFileName ? szFileName : "");
+    ClearMaps();
+
+    g_Log.Append("- CoCreateInstance the IXMLDOMDocument").EndLine(g_cEndLine);
+    CComRef<IXMLDOMDocument> pDocument;
+    const HRESULT hr = CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                        reinterpret_cast<void**>(pDocument.Out()));
+    if (FAILED(hr) || !pDocument.Get())
+        throw new CErrorException(FormatString("Could not create the IXMLDOMDocument! hr=0x%x", static_cast<unsigned>(hr)));
+
+    g_Log.Append("- Loading file: ").Append(strName).EndLine(g_cEndLine);
+    std::string strText;
+    const bool bRead = bFromFile ? ReadScriptFile(strName, strText) : ReadBuiltInScript(strText);
+    const CBstr xml(ToBstr(strText));
+    VARIANT_BOOL bLoaded = VARIANT_FALSE;
+    if (!bRead || pDocument->loadXML(xml.Get(), &bLoaded) != S_OK || bLoaded != VARIANT_TRUE)
+        throw new CErrorException(FormatString("Could not load the xmlscript-file: %s", strName.c_str()));
+
+    g_Log.Append("- Parsing... ").EndLine(g_cEndLine);
+    CComRef<IXMLDOMElement> pRoot;
+    pDocument->get_documentElement(pRoot.Out());
+    if (!pRoot.Get()) throw new CErrorException("Xmlscript-file root element == NULL");
+
+    CComRef<IXMLDOMNodeList> children;
+    pRoot->get_childNodes(children.Out());
+    LONG nChildren = 0;
+    if (children.Get()) children->get_length(&nChildren);
+    for (LONG i = 0; i < nChildren; ++i) {
+        CNamedNode child;
+        if (children->get_item(i, child.node.Out()) != S_OK || !child.node.Get()) continue;
+        child.node->get_nodeName(child.name.Out());
+        const BSTR name = child.name.Get();
+        IXMLDOMNode* pNode = child.node.Get();
+        if (Is(name, u"FLOAT")) {
+            const auto entry = ReadFloat(pNode);
+            AddFloat(entry.first, entry.second);
+        } else if (Is(name, u"D3DXVECTOR3")) {
+            const auto entry = ReadD3DXVECTOR3(pNode);
+            AddD3DXVECTOR3(entry.first, entry.second);
+        } else if (Is(name, u"ANIMATOR_FLOAT")) {
+            Insert(*this, &CXmlParser::AddFloatAnimator, ReadFloatAnimator(pNode));
+        } else if (Is(name, u"ANIMATOR_D3DXVECTOR3")) {
+            Insert(*this, &CXmlParser::AddD3DXVECTOR3Animator, ReadD3DXVECTOR3Animator(pNode));
+        } else if (Is(name, u"ANIMATOR_D3DXVECTOR4")) {
+            Insert(*this, &CXmlParser::AddD3DXVECTOR4Animator, ReadD3DXVECTOR4Animator(pNode));
+        }
+    }
+    g_Log.EndScope();
+}
+
+void CXmlParser::Reload() {
+    LoadXmlFile(m_szFileName);
+    // By index: a controllable may register another while it is told.
+    for (std::size_t i = 0; i < m_Controlables.size(); ++i) m_Controlables[i]->UpdateFromXml();
+}
+
+void CXmlParser::AddControlable(CXmlControlable* pControlable) { m_Controlables.push_back(pControlable); }
+
+void CXmlParser::RemoveControlable(CXmlControlable* pControlable) { std::erase(m_Controlables, pControlable); }
+
+void CXmlParser::DumpContentToLog() {
+    g_Log.StartScope("CXmlParser::DumpContentToLog");
+    for (const auto& [strId, v] : m_D3DXVECTOR3s)
+        g_Log.Append("Id: ").Append(strId).Append(" D3DXVECTOR3(").AppendFloat(v.x).Append(", ").AppendFloat(v.y)
+            .Append(", ").AppendFloat(v.z).Append(")").EndLine(g_cEndLine);
+    for (const auto& [strId, fValue] : m_Floats)
+        g_Log.Append("Id: ").Append(strId).Append(" value: ").AppendFloat(fValue).EndLine(g_cEndLine);
+
+    auto dumpAnimator = [](const char* szKind, const std::string& strId, const auto& animator, auto dumpPoint) {
+        g_Log.Append("Start ").Append(szKind).Append(" Animator Id: ").Append(strId).EndLine(g_cEndLine);
+        g_Log.Append("- Starttime: ").AppendFloat(animator.m_fStartTime).EndLine(g_cEndLine);
+        g_Log.Append("- Duration: ").AppendFloat(animator.m_fDuration).EndLine(g_cEndLine);
+        for (const auto& point : animator.m_ControlPoints) dumpPoint(point);
+        g_Log.Append("End Animator").EndLine(g_cEndLine);
+        g_Log.EndLine(g_cEndLine);
+    };
+    for (const auto& [strId, pAnimator] : m_D3DXVECTOR3Animators)
+        dumpAnimator("D3DXVECTOR3", strId, *pAnimator, [](const D3DXVECTOR3& v) {
+            g_Log.Append("- x: ").AppendFloat(v.x).Append(" y: ").AppendFloat(v.y).Append(" z: ").AppendFloat(v.z)
+                .EndLine(g_cEndLine);
+        });
+    for (const auto& [strId, pAnimator] : m_D3DXVECTOR4Animators)
+        dumpAnimator("D3DXVECTOR4", strId, *pAnimator, [](const D3DXVECTOR4& v) {
+            g_Log.Append("- x: ").AppendFloat(v.x).Append(" y: ").AppendFloat(v.y).Append(" z: ").AppendFloat(v.z)
+                .Append(" w: ").AppendFloat(v.w).EndLine(g_cEndLine);
+        });
+    for (const auto& [strId, pAnimator] : m_FloatAnimators)
+        dumpAnimator("Float", strId, *pAnimator,
+                     [](float f) { g_Log.Append("- value: ").AppendFloat(f).EndLine(g_cEndLine); });
+    g_Log.EndScope();
+}
+
+std::pair<std::string, float> CXmlParser::ReadFloat(IXMLDOMNode* pNode) {
+    float fValue = 0.0f;
+    const CValueSlot slots[] = {{u"value", &fValue}};
+    std::string strId = ReadValues(pNode, slots, "Could not get the Float attribute with index: %d",
+                                   "Found an attribute in Float with an invalid name: %s");
+    return {std::move(strId), fValue};
+}
+
+std::pair<std::string, D3DXVECTOR3> CXmlParser::ReadD3DXVECTOR3(IXMLDOMNode* pNode) {
+    D3DXVECTOR3 v;
+    const CValueSlot slots[] = {{u"x", &v.x}, {u"y", &v.y}, {u"z", &v.z}};
+    std::string strId = ReadValues(pNode, slots, "Could not get the D3DXVECTOR3 attribute with index %d",
+                                   "Found an attribute in D3DXVECTOR3 with an invalid name: %s");
+    return {std::move(strId), v};
+}
+
+std::pair<std::string, D3DXVECTOR4> CXmlParser::ReadD3DXVECTOR4(IXMLDOMNode* pNode) {
+    D3DXVECTOR4 v;
+    const CValueSlot slots[] = {{u"x", &v.x}, {u"y", &v.y}, {u"z", &v.z}, {u"w", &v.w}};
+    std::string strId = ReadValues(pNode, slots, "Could not get the D3DXVECTOR4 attribute with index %d",
+                                   "Found an attribute in D3DXVECTOR4 with an invalid name: %s");
+    return {std::move(strId), v};
+}
+
+std::pair<std::string, CAnimator<float>*> CXmlParser::ReadFloatAnimator(IXMLDOMNode* pNode) {
+    return ReadAnimator<float>(*this, pNode, u"FLOAT", true, [this](IXMLDOMNode* p) { return ReadFloat(p).second; });
+}
+
+std::pair<std::string, CAnimator<D3DXVECTOR3>*> CXmlParser::ReadD3DXVECTOR3Animator(IXMLDOMNode* pNode) {
+    return ReadAnimator<D3DXVECTOR3>(*this, pNode, u"D3DXVECTOR3", false,
+                                     [this](IXMLDOMNode* p) { return ReadD3DXVECTOR3(p).second; });
+}
+
+std::pair<std::string, CAnimator<D3DXVECTOR4>*> CXmlParser::ReadD3DXVECTOR4Animator(IXMLDOMNode* pNode) {
+    return ReadAnimator<D3DXVECTOR4>(*this, pNode, u"D3DXVECTOR4", false,
+                                     [this](IXMLDOMNode* p) { return ReadD3DXVECTOR4(p).second; });
+}

@@ -1,0 +1,59 @@
+// The script store: every float, vector and animator that the demo script defines, by kind and id, and the
+// reader that fills it from the script text. The store refers to animators but never destroys them: the
+// object that adopts one into its animator list owns it. Registered controllables are told after a reload.
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/D3DXMath.h"
+#include "script/Animator.h"
+
+struct IXMLDOMNode;
+class CXmlControlable;
+
+class CXmlParser {
+public:
+    CXmlParser();
+
+    // Lookups; each throws when the id is not defined for that kind. Animators come without a target.
+    float GetFloat(std::string strId);
+    D3DXVECTOR3 GetD3DXVECTOR3(std::string strId);
+    CAnimator<float>* GetFloatAnimator(std::string strId);
+    CAnimator<D3DXVECTOR3>* GetD3DXVECTOR3Animator(std::string strId);
+    CAnimator<D3DXVECTOR4>* GetD3DXVECTOR4Animator(std::string strId);
+
+    // Insertions; each throws on an id already defined for that kind and leaves the map unchanged.
+    void AddFloat(const std::string& strId, float fValue);
+    void AddD3DXVECTOR3(const std::string& strId, const D3DXVECTOR3& vValue);
+    void AddFloatAnimator(const std::string& strId, CAnimator<float>* pAnimator);
+    void AddD3DXVECTOR3Animator(const std::string& strId, CAnimator<D3DXVECTOR3>* pAnimator);
+    void AddD3DXVECTOR4Animator(const std::string& strId, CAnimator<D3DXVECTOR4>* pAnimator);
+
+    void ClearMaps();
+    // Empties the store and reads the script: the built-in text, or the file given with --script.
+    // The name pointer is kept, not copied: it must live as long as the store.
+    void LoadXmlFile(const char* szFileName);
+    void Reload();
+    void AddControlable(CXmlControlable* pControlable);
+    void RemoveControlable(CXmlControlable* pControlable);
+    void DumpContentToLog();
+
+    // Element readers: the id and the value, or a new animator with no target.
+    std::pair<std::string, float> ReadFloat(IXMLDOMNode* pNode);
+    std::pair<std::string, D3DXVECTOR3> ReadD3DXVECTOR3(IXMLDOMNode* pNode);
+    std::pair<std::string, D3DXVECTOR4> ReadD3DXVECTOR4(IXMLDOMNode* pNode);
+    std::pair<std::string, CAnimator<float>*> ReadFloatAnimator(IXMLDOMNode* pNode);
+    std::pair<std::string, CAnimator<D3DXVECTOR3>*> ReadD3DXVECTOR3Animator(IXMLDOMNode* pNode);
+    std::pair<std::string, CAnimator<D3DXVECTOR4>*> ReadD3DXVECTOR4Animator(IXMLDOMNode* pNode);
+
+private:
+    const char* m_szFileName;                       // as last given to LoadXmlFile; not owned
+    std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
+    std::map<std::string, float> m_Floats;
+    std::map<std::string, D3DXVECTOR3> m_D3DXVECTOR3s;
+    std::map<std::string, CAnimator<D3DXVECTOR3>*> m_D3DXVECTOR3Animators;
+    std::map<std::string, CAnimator<D3DXVECTOR4>*> m_D3DXVECTOR4Animators;
+    std::map<std::string, CAnimator<float>*> m_FloatAnimators;
+};

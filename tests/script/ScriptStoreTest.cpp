@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScriptTestUtil.h"
+#include "app/Registry.h"
+#include "script/XmlControlable.h"
+#include "script/XmlParser.h"
+
+namespace {
+
+// Notes each notification in a shared journal; optionally fails.
+class CRecorder : public CXmlControlable {
+public:
+    CRecorder(std::vector<std::string>& journal, std::string name, std::function<void()> onUpdate = {})
+        : m_journal(journal), m_name(std::move(name)), m_onUpdate(std::move(onUpdate)) {}
+    void UpdateFromXml() override {
+        m_journal.push_back(m_name);
+        if (m_onUpdate) m_onUpdate();
+    }
+
+private:
+    std::vector<std::string>& m_journal;
+    std::string m_name;
+    std::function<void()> m_onUpdate;
+};
+
+std::string Float(const std::string& id, const std::string& value) {
+    return "<FLOAT id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+}  // namespace
+
+class ScriptStore : public ScriptTest {
+protected:
+    void LoadBuiltIn() { m_store.LoadXmlFile("./script/demo.xml"); }
+    CXmlParser m_store;
+    std::vector<std::string> m_journal;
+};
+
+TEST_F(ScriptStore, BuiltInBlurAmountIsBothAFloatAndAFloatAnimator) {
+    LoadBuiltIn();
+    EXPECT_EQ(m_store.GetFloat("Scene4_BlurAmount"), 5.0f);
+    const CAnimator<float>* a = m_store.GetFloatAnimator("Scene4_BlurAmount");
+    EXPECT_EQ(a->m_eType, CBaseAnimator::COS);
+    EXPECT_EQ(a->m_ControlPoints, (std::vector<float>{15.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(ScriptStore, LookupsFindOnlyTheExactIdOfTheirOwnKind) {
+    LoadBuiltIn();
+    struct Case {
+        std::function<void()> lookup;
+        const char* error;
+    } cases[] = {
+        {[&] { m_store.GetFloat("scene1_EndTime"); }, "Could not find the Float with id: scene1_EndTime"},
+        {[&] { m_store.GetFloat("Scene2_Camera_Up"); }, "Could not find the Float with id: Scene2_Camera_Up"},
+        {[&] { m_store.GetD3DXVECTOR3("Scene1_EndTime"); }, "Could not find the D3DXVECTOR3 with id: Scene1_EndTime"},
+        {[&] { m_store.GetD3DXVECTOR3Animator("Scene4_Lumaris"); }, "Could not find the Animator with id: Scene4_Lumaris"},
+        {[&] { m_store.GetD3DXVECTOR4Animator("Scene4_LumarisPosition"); },
+         "Could not find the Animator with id: Scene4_LumarisPosition"},
+        {[&] { m_store.GetFloatAnimator("Scene1_EndTime"); }, "Could not find the Animator with id: Scene1_EndTime"},
+        {[&] { m_store.GetFloatAnimator("Scene2_Blur "); }, "Could not find the Animator with id: Scene2_Blur "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.lookup), c.error);
+}
+
+TEST_F(ScriptStore, AnAnimatorLookupGivesTheStoredObjectUntilTheNextReload) {
+    LoadBuiltIn();
+    CAnimator<D3DXVECTOR4>* first = m_store.GetD3DXVECTOR4Animator("Scene2_Fade");
+    EXPECT_EQ(m_store.GetD3DXVECTOR4Animator("Scene2_Fade"), first);
+    m_store.Reload();
+    CAnimator<D3DXVECTOR4>* second = m_store.GetD3DXVECTOR4Animator("Scene2_Fade");
+    EXPECT_NE(second, first);
+    // The old animator is not destroyed by the reload: whoever adopted it still uses it.
+    D3DXVECTOR4 colour;
+    first->m_pTarget = &colour;
+    first->Update(131.2f);
+    EXPECT_EQ(colour, D3DXVECTOR4(255, 255, 255, 255));
+    delete first;
+}
+
+TEST_F(ScriptStore, InsertionsRefuseARedefinitionAndKeepTheFirst) {
+    CAnimator<float> f1, f2;
+    CAnimator<D3DXVECTOR3> v1, v2;
+    CAnimator<D3DXVECTOR4> w1, w2;
+    m_store.AddFloat("a", 1.0f);
+    m_store.AddD3DXVECTOR3("a", {1, 2, 3});
+    m_store.AddFloatAnimator("a", &f1);
+    m_store.AddD3DXVECTOR3Animator("a", &v1);
+    m_store.AddD3DXVECTOR4Animator("a", &w1);
+    EXPECT_EQ(ErrorOf([&] { m_store.AddFloat("a", 2.0f); }), "Redefinition of Float with id: a");
+    EXPECT_EQ(ErrorOf([&] { m_store.AddD3DXVECTOR3("a", {4, 5, 6}); }), "Redefinition of D3DXVECTOR3 with id: a");
+    EXPECT_EQ(ErrorOf([&] { m_store.AddFloatAnimator("a", &f2); }), "Redefinition of Float Animator with id: a");
+    EXPECT_EQ(ErrorOf([&] { m_store.AddD3DXVECTOR3Animator("a", &v2); }), "Redefinition of Animator with id: a");
+    EXPECT_EQ(ErrorOf([&] { m_store.AddD3DXVECTOR4Animator("a", &w2); }), "Redefinition of Animator with id: a");
+    EXPECT_EQ(m_store.GetFloat("a"), 1.0f);
+    EXPECT_EQ(m_store.GetD3DXVECTOR3("a"), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(m_store.GetFloatAnimator("a"), &f1);
+    EXPECT_EQ(m_store.GetD3DXVECTOR3Animator("a"), &v1);
+    EXPECT_EQ(m_store.GetD3DXVECTOR4Animator("a"), &w1);
+    m_store.ClearMaps();   // the store forgets, the stack animators above stay its test's own
+}
+
+TEST_F(ScriptStore, ReloadReadsTheScriptFileAgainAndThenTellsEachControllableInOrder) {
+    const std::string path = UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
+    m_store.LoadXmlFile("./script/demo.xml");
+    std::vector<float> seen;
+    CRecorder a(m_journal, "a", [&] { seen.push_back(m_store.GetFloat("x")); });
+    CRecorder b(m_journal, "b"), c(m_journal, "c");
+    m_store.AddControlable(&a);
+    m_store.AddControlable(&b);
+    m_store.AddControlable(&c);
+
+    UseScript("<DEMO>" + Float("x", "2") + "</DEMO>");
+    ClearLog();
+    m_store.Reload();
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(seen, std::vector<float>{2.0f});   // told after the new text was read
+    EXPECT_EQ(LogLines()[3], "- Loading file: " + path);
+}
+
+TEST_F(ScriptStore, RemovingAControllableKeepsTheOthersInOrder) {
+    LoadBuiltIn();
+    CRecorder a(m_journal, "a"), b(m_journal, "b"), c(m_journal, "c"), stranger(m_journal, "x");
+    struct Case {
+        const char* name;
+        std::vector<CXmlControlable*> removed;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"the last", {&c}, {"a", "b"}},
+        {"the middle", {&b}, {"a", "c"}},
+        {"one never added", {&stranger}, {"a", "b", "c"}},
+        {"all", {&a, &b, &c}, {}},
+    };
+    for (const Case& k : cases) {
+        CXmlParser store;
+        store.LoadXmlFile("./script/demo.xml");
+        for (CXmlControlable* p : {&a, &b, &c}) store.AddControlable(p);
+        for (CXmlControlable* p : k.removed) store.RemoveControlable(p);
+        m_journal.clear();
+        store.Reload();
+        EXPECT_EQ(m_journal, k.told) << k.name;
+    }
+}
+
+TEST_F(ScriptStore, ReloadWithoutControllablesOnlyReadsTheScriptAgain) {
+    LoadBuiltIn();
+    ClearLog();
+    m_store.Reload();
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(lines.front(), "Start: CXmlParser::LoadXmlFile");
+    EXPECT_EQ(lines.back(), "End: CXmlParser::LoadXmlFile");
+    EXPECT_EQ(m_store.GetFloat("Scene5_Start"), 185.0f);
+}
+
+TEST_F(ScriptStore, AReloadThatFailsToReadTellsNoControllable) {
+    UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
+    m_store.LoadXmlFile("./script/demo.xml");
+    CRecorder a(m_journal, "a");
+    m_store.AddControlable(&a);
+    UseScript("<DEMO>" + Float("x", "1") + Float("y", "2") + "<FLOAT id=\"z\"/></DEMO>");
+    EXPECT_EQ(ErrorOf([&] { m_store.Reload(); }), "Could not get the Float attribute with index: 1");
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_EQ(m_store.GetFloat("y"), 2.0f);   // what was read before the failure stays
+}
+
+TEST_F(ScriptStore, AFailingControllableStopsTheNotification) {
+    LoadBuiltIn();
+    CRecorder a(m_journal, "a"), c(m_journal, "c");
+    CRecorder b(m_journal, "b", [&] { m_store.GetFloat("Missing"); });
+    for (CXmlControlable* p : {static_cast<CXmlControlable*>(&a), static_cast<CXmlControlable*>(&b),
+                               static_cast<CXmlControlable*>(&c)})
+        m_store.AddControlable(p);
+    EXPECT_EQ(ErrorOf([&] { m_store.Reload(); }), "Could not find the Float with id: Missing");
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ScriptStore, RegistryForwardsRegistrationToThePublishedStore) {
+    LoadBuiltIn();
+    SetScriptStore(&m_store);
+    CRecorder a(m_journal, "a");
+    RegisterControllable(&a);
+    m_store.Reload();
+    UnregisterControllable(&a);
+    m_store.Reload();
+    SetScriptStore(nullptr);
+    EXPECT_EQ(m_journal, std::vector<std::string>{"a"});
+}
+
+TEST_F(ScriptStore, DumpOfAnEmptyStoreIsItsTwoScopeLines) {
+    m_store.DumpContentToLog();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Start: CXmlParser::DumpContentToLog",
+                                                    "End: CXmlParser::DumpContentToLog"}));
+}
+
+TEST_F(ScriptStore, DumpOfTheBuiltInScriptListsVectorsFloatsThenAnimatorsByKind) {
+    LoadBuiltIn();
+    ClearLog();
+    m_store.DumpContentToLog();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 165u);   // 2 scope + 7 vectors + 37 floats + 15 animators × 5 + 44 points
+    EXPECT_EQ(lines.front(), "Start: CXmlParser::DumpContentToLog");
+    EXPECT_EQ(lines.back(), "End: CXmlParser::DumpContentToLog");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 8),
+              (std::vector<std::string>{
+                  "Id: Scene2_Camera_LookAt D3DXVECTOR3(368.82, 25.02, 52.67)",
+                  "Id: Scene2_Camera_Position D3DXVECTOR3(865.94, -21.27, 15.57)",
+                  "Id: Scene2_Camera_Up D3DXVECTOR3(0.09, 1.00, -0.00)",
+                  "Id: Scene2_TvPosition D3DXVECTOR3(600.00, 0.00, -70.00)",
+                  "Id: Scene3_Camera_LookAt D3DXVECTOR3(0.00, 0.00, 0.00)",
+                  "Id: Scene3_Camera_Position D3DXVECTOR3(0.00, 500.00, 0.00)",
+                  "Id: Scene3_Camera_Up D3DXVECTOR3(0.00, 0.00, 1.00)",
+              }));
+
+    std::vector<std::string> floatIds;
+    for (auto it = lines.begin() + 8; it != lines.begin() + 45; ++it) {
+        const auto at = it->find(" value: ");
+        ASSERT_TRUE(it->starts_with("Id: ") && at != std::string::npos) << *it;
+        floatIds.push_back(it->substr(4, at - 4));
+    }
+    EXPECT_TRUE(std::is_sorted(floatIds.begin(), floatIds.end()));
+    EXPECT_EQ(lines[8], "Id: Scene1_Clip1_Duration value: 50.27");
+    EXPECT_EQ(lines[44], "Id: Scene5_Start value: 185.00");
+
+    std::vector<std::string> starts;
+    for (const std::string& l : lines)
+        if (l.starts_with("Start ")) starts.push_back(l);
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          "Start D3DXVECTOR3 Animator Id: Scene1_Clip1_LookAt",
+                          "Start D3DXVECTOR3 Animator Id: Scene1_Clip1_Position",
+                          "Start D3DXVECTOR3 Animator Id: Scene1_Clip1_Up",
+                          "Start D3DXVECTOR3 Animator Id: Scene1_Clip2_LookAt",
+                          "Start D3DXVECTOR3 Animator Id: Scene1_Clip2_Up",
+                          "Start D3DXVECTOR3 Animator Id: Scene4_LumarisPosition",
+                          "Start D3DXVECTOR4 Animator Id: Scene2_Fade",
+                          "Start D3DXVECTOR4 Animator Id: Scene2_Lumaris",
+                          "Start D3DXVECTOR4 Animator Id: Scene4_Fade",
+                          "Start D3DXVECTOR4 Animator Id: Scene4_Lumaris",
+                          "Start Float Animator Id: Scene2_Blur",
+                          "Start Float Animator Id: Scene4_BlurAmount",
+                          "Start Float Animator Id: Scene4_BlurFade",
+                          "Start Float Animator Id: Scene4_EndBlurAmount",
+                          "Start Float Animator Id: Scene4_EndBlurFade",
+                      }));
+
+    const auto block = [&](const std::string& first, std::size_t n) {
+        const auto it = std::find(lines.begin(), lines.end(), first);
+        return it + static_cast<std::ptrdiff_t>(n) <= lines.end() ? std::vector<std::string>(it, it + static_cast<std::ptrdiff_t>(n))
+                                                                   : std::vector<std::string>{};
+    };
+    EXPECT_EQ(block("Start D3DXVECTOR3 Animator Id: Scene1_Clip1_LookAt", 7),
+              (std::vector<std::string>{"Start D3DXVECTOR3 Animator Id: Scene1_Clip1_LookAt", "- Starttime: 0.00",
+                                        "- Duration: 50.27", "- x: 0.00 y: 0.00 z: 0.00", "- x: 3.29 y: 21.74 z: 9.03",
+                                        "End Animator", ""}));
+    EXPECT_EQ(block("Start D3DXVECTOR4 Animator Id: Scene4_Lumaris", 7),
+              (std::vector<std::string>{"Start D3DXVECTOR4 Animator Id: Scene4_Lumaris", "- Starttime: 154.00",
+                                        "- Duration: 15.00", "- x: 0.00 y: 0.00 z: 0.00 w: 0.00",
+                                        "- x: 255.00 y: 255.00 z: 255.00 w: 255.00", "End Animator", ""}));
+    EXPECT_EQ(block("Start Float Animator Id: Scene4_BlurAmount", 8),
+              (std::vector<std::string>{"Start Float Animator Id: Scene4_BlurAmount", "- Starttime: 132.00",
+                                        "- Duration: 10.00", "- value: 15.00", "- value: 1.00", "- value: 0.00",
+                                        "End Animator", ""}));
+}
+
+TEST_F(ScriptStore, LoadingTwiceGivesTheSameContentAsOnce) {
+    LoadBuiltIn();
+    ClearLog();
+    m_store.DumpContentToLog();
+    const std::vector<std::string> once = LogLines();
+    LoadBuiltIn();
+    ClearLog();
+    m_store.DumpContentToLog();
+    EXPECT_EQ(LogLines(), once);
+}
