@@ -10,6 +10,7 @@
 #include "app/Timer.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
+#include "script/XmlParser.h"
 
 bool g_bRunning = true;
 bool g_bReload = false;
@@ -32,6 +33,11 @@ int Run(HINSTANCE hInstance) {
     CTimer* pTimer = new CTimer();
     pTimer->InitTimer();
     SetDemoTimer(pTimer);
+
+    CXmlParser* pScriptStore = new CXmlParser();
+    pScriptStore->LoadXmlFile("./script/demo.xml");
+    pScriptStore->DumpContentToLog();
+    SetScriptStore(pScriptStore);
 
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();

@@ -21,3 +21,16 @@ TEST(Program, BadOptionsExitWithTwo) {
 TEST(Program, HelpExitsWithZero) { EXPECT_EQ(RunLumaris("--help").exitCode, 0); }
 
 }  // namespace
+
+namespace {
+
+TEST(Program, CriticalErrorShowsItsTextAndExitsWithOne) {
+    const RunResult r = RunLumaris("--headless --until 1 --script /nonexistent/demo.xml");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("CRITICAL ERROR: Could not load the xmlscript-file: /nonexistent/demo.xml"),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_TRUE(InOrder(r.logLines, {"Start: CTimer::InitTimer", "End: CTimer::InitTimer"}));
+}
+
+}  // namespace
