@@ -1,5 +1,8 @@
 #include "platform/win/Com.h"
 
+#include "platform/av/DShow.h"
+#include "platform/av/FilterGraph.h"
+
 #include <gst/gst.h>
 
 #include <span>
@@ -12,6 +15,7 @@ namespace {
 // Every class CoCreateInstance can make; each platform area adds its own.
 constexpr ComClass kClasses[] = {
     {nullptr, nullptr},
+    {&CLSID_FilterGraph, platform::av::CreateFilterGraph},
 };
 
 }  // namespace
