@@ -203,6 +203,9 @@ TEST_F(VideoGraphTest, ConnectOffersRgb24TypesAndSetsTheAgreedOneWithTheFrameSiz
     EXPECT_EQ(bmi.biBitCount, 24);
     EXPECT_EQ(bmi.biSizeImage, 16u * kHeight);   // rows padded to 4 bytes
     EXPECT_EQ(g.renderer->Vih().AvgTimePerFrame, 1'000'000);
+    REFTIME length = 0;
+    ASSERT_EQ(g.position->get_Duration(&length), S_OK);
+    EXPECT_NEAR(length, 0.6, 1e-6);
     IPin* peer = nullptr;
     ASSERT_EQ(g.in->ConnectedTo(&peer), S_OK);
     EXPECT_EQ(peer, g.out);

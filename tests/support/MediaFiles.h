@@ -62,7 +62,7 @@ inline bool WriteRawAvi(const std::string& path, int width, int height, int fps,
     std::vector<std::uint8_t> out;
     auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
     auto u16 = [&](std::uint16_t v) { out.push_back(static_cast<std::uint8_t>(v)); out.push_back(static_cast<std::uint8_t>(v >> 8)); };
-    auto cc = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+    auto cc = [&](const char* s) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(s[i])); };
     auto patch = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
     const auto frameCount = static_cast<std::uint32_t>(frames.size());
 
