@@ -523,7 +523,11 @@ void FilterGraph::OnNoMorePads(GstElement*, gpointer self) {
 
 GstFlowReturn FilterGraph::OnNewSample(GstAppSink* sink, gpointer self) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
-        static_cast<FilterGraph*>(self)->Deliver(sample);
+        // Nothing may unwind through GStreamer's C frames: a renderer that throws loses that frame only.
+        try {
+            static_cast<FilterGraph*>(self)->Deliver(sample);
+        } catch (...) {
+        }
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;

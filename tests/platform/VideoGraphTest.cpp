@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
         return m_setResult;
     }
     HRESULT DoRenderSample(IMediaSample* sample) override {
+        if (m_calls++ == throwAt) throw std::runtime_error("renderer fault");
         BYTE* data = nullptr;
         if (FAILED(sample->GetPointer(&data))) return E_FAIL;
         Frame f{std::vector<BYTE>(data, data + sample->GetActualDataLength()), -1, Clock::now(), std::this_thread::get_id()};
@@ -69,6 +71,7 @@ public:
 
     std::vector<GUID> checked;
     int setCalls = 0;
+    int throwAt = -1;   // the call of DoRenderSample that throws
     CMediaType setType;
 
 private:
@@ -78,6 +81,7 @@ private:
     bool* m_destroyed;
     std::mutex m_mutex;
     std::vector<Frame> m_frames;
+    int m_calls = 0;
 };
 
 template <class T>
@@ -177,6 +181,7 @@ protected:
         s_dir = new testmedia::TempDir();
         ASSERT_TRUE(testmedia::WriteRawAvi(*s_dir / "count.avi", kWidth, kHeight, kFps, CountingFrames()));
         ASSERT_TRUE(testmedia::MakeMjpegAvi(*s_dir / "colour.avi", 32, 24, 5, 10, 0xC08040));
+        ASSERT_TRUE(testmedia::MakeMjpegAvi(*s_dir / "sound.avi", 32, 24, 5, 10, 0x00FF00, /*withSound=*/true));
         ASSERT_TRUE(testmedia::MakeMp3(*s_dir / "tone.mp3", 1.0));
     }
     static void TearDownTestSuite() {
@@ -294,6 +299,26 @@ TEST_F(VideoGraphTest, CompressedVideoIsDecodedAndConvertedToRgb24) {
         EXPECT_NEAR(frames[0].bytes[i + 1], 0x80, 16) << i;
         EXPECT_NEAR(frames[0].bytes[i + 2], 0xC0, 16) << i;
     }
+}
+
+TEST_F(VideoGraphTest, TheSoundTrackOfAVideoStaysUnconnectedAndThePicturesPlay) {
+    VideoGraph g(*s_dir / "sound.avi");
+    ASSERT_EQ(g.hrConnect, S_OK);
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    ASSERT_EQ(g.NextEvent(10000), EC_COMPLETE);
+    EXPECT_EQ(g.renderer->Frames().size(), 5u);
+}
+
+TEST_F(VideoGraphTest, ARendererThatThrowsLosesThatFrameAndStreamingGoesOn) {
+    VideoGraph g(*s_dir / "count.avi");
+    ASSERT_EQ(g.hrConnect, S_OK);
+    g.renderer->throwAt = 2;
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    ASSERT_EQ(g.NextEvent(10000), EC_COMPLETE);
+    const auto frames = g.renderer->Frames();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames - 1));
+    EXPECT_EQ(FrameIndex(frames[1].bytes), 1);
+    EXPECT_EQ(FrameIndex(frames[2].bytes), 3);
 }
 
 struct RefusalCase {

@@ -43,14 +43,18 @@ inline bool MakeMp3(const std::string& path, double seconds) {
                "lamemp3enc target=bitrate cbr=true bitrate=64 ! filesink location='" + path + "'");
 }
 
-// An MJPEG AVI of one colour (0xRRGGBB); width and height at least 16.
-inline bool MakeMjpegAvi(const std::string& path, int width, int height, int frames, int fps, std::uint32_t rgb) {
+// An MJPEG AVI of one colour (0xRRGGBB); width and height at least 16. With sound, a PCM track as long.
+inline bool MakeMjpegAvi(const std::string& path, int width, int height, int frames, int fps, std::uint32_t rgb,
+                         bool withSound = false) {
     char colour[16];
     std::snprintf(colour, sizeof colour, "0xff%06x", rgb & 0xFFFFFF);
     return Run("gst-launch-1.0 -q videotestsrc pattern=solid-color foreground-color=" + std::string(colour) +
                " num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(width) +
                ",height=" + std::to_string(height) + ",framerate=" + std::to_string(fps) +
-               "/1 ! jpegenc quality=95 ! avimux ! filesink location='" + path + "'");
+               "/1 ! jpegenc quality=95 ! avimux name=mux ! filesink location='" + path + "'" +
+               (withSound ? " audiotestsrc num-buffers=" + std::to_string(frames) + " samplesperbuffer=" +
+                                std::to_string(44100 / fps) + " ! audio/x-raw,rate=44100,channels=1,format=S16LE ! mux."
+                          : std::string()));
 }
 
 // Writes an uncompressed 24-bit AVI. Each frame is given top row first, 3 bytes per pixel (blue, green, red),
