@@ -164,6 +164,19 @@ TEST_F(SoundTest, WithoutAGraphPlayStopAndSeekDoNothing) {
     EXPECT_TRUE(FAILED(g_hr));
 }
 
+void PlayThenEndTheProcess(const std::string& file) {
+    CSound* pSound = new CSound();   // never freed, as at the demo's end
+    pSound->LoadMP3(file);
+    pSound->Play();
+    std::this_thread::sleep_for(300ms);
+    ExitProcess(0);
+}
+
+TEST_F(SoundTest, TheProcessEndsWithCodeZeroWhileTheMusicPlays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PlayThenEndTheProcess(Tone()), ::testing::ExitedWithCode(0), "");
+}
+
 // Loads before CoInitialize; 0 when the load logged only its scope and first line and holds nothing.
 int LoadWithoutCom(const std::string& logPath) {
     LogCapture log(logPath);
