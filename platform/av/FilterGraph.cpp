@@ -85,11 +85,22 @@ HRESULT FileUri(LPCWSTR file, std::string& uri) {
     return S_OK;
 }
 
-// The default sound output; with no usable device, a null sink that still keeps time with the clock.
+// True when an opened autoaudiosink found a real output rather than its own stand-in.
+bool HasSoundDevice(GstElement* autoSink) {
+    GObject* child = gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(autoSink), 0);
+    if (!child) return false;
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(child));
+    const bool real = factory && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") != 0;
+    g_object_unref(child);
+    return real;
+}
+
+// The default sound output; with no sound device, a null sink that still keeps time with the clock.
 GstElement* MakeAudioSink() {
     if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr)) {
         gst_object_ref_sink(sink);
-        const bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        const bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
+                            HasSoundDevice(sink);
         gst_element_set_state(sink, GST_STATE_NULL);
         if (usable) return sink;
         gst_object_unref(sink);
