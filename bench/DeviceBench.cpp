@@ -218,8 +218,8 @@ void BM_FillRatioDeviceToRawGl(benchmark::State& state) {
 BENCHMARK(BM_FillRatioDeviceToRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // An object as the scenes draw one: push, apply its overrides (a blend, no Z, no culling, a sampler
-// filter), set its world transform, texture, format and stream, draw a small quad, pop. The objects
-// alternate between two override sets, so every apply and pop really changes device state.
+// filter), set its world transform, texture, format and stream, draw a small quad, pop. With two
+// alternating override sets every apply and pop really changes device state.
 void BM_ObjectDrawWithStateStack(benchmark::State& state) {
     Scene& s = TheScene();
     if (!s.dev) return state.SkipWithError("no device");
@@ -242,7 +242,8 @@ void BM_ObjectDrawWithStateStack(benchmark::State& state) {
     s.dev->BeginScene();
     std::size_t i = 0;
     for (auto _ : state) {
-        CStateHolder* h = holders[i++ & 1];
+        CStateHolder* h = holders[state.range(0) ? (i & 1) : 0];
+        ++i;
         h->PushStateStack();
         h->ApplyStates();
         world._41 = static_cast<float>(i % 100) * 0.01f - 0.5f;
@@ -253,11 +254,12 @@ void BM_ObjectDrawWithStateStack(benchmark::State& state) {
         s.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
         s.dev->SetTexture(0, nullptr);
         h->PopStateStack();
-        if ((i & 1023) == 0) glFinish();   // keep llvmpipe's queue from growing without bound
+        if ((i & 63) == 0) glFinish();   // keep llvmpipe's queue from growing without bound
     }
     glFinish();
     s.dev->EndScene();
 }
-BENCHMARK(BM_ObjectDrawWithStateStack);
+// Argument 1: the objects alternate between the two override sets; 0: every object uses the first.
+BENCHMARK(BM_ObjectDrawWithStateStack)->Arg(1)->Arg(0);
 
 }  // namespace
