@@ -36,8 +36,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     if (!g_open || format != CF_TEXT || !data) return nullptr;
     g_text = static_cast<const char*>(data);
     if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(g_text.c_str());
-    std::free(data);   // the clipboard owns the block now
-    return data;
+    std::free(data);   // the clipboard owns the block now and keeps only its text
+    return reinterpret_cast<HANDLE>(1);
 }
 
 BOOL CloseClipboard() {
