@@ -242,10 +242,9 @@ DialogView::View* DialogView::Open(HWND dialog) {
     io.IniFilename = nullptr;   // no files written
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    if (std::filesystem::exists(kFontFile) && io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels)) {
-    } else {
+    // A proportional font near the templates' 8-point one; ImGui's own where it is not installed.
+    if (!std::filesystem::exists(kFontFile) || !io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels))
         io.Fonts->AddFontDefault();
-    }
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = style.FrameRounding = style.ScrollbarRounding = style.GrabRounding = 0;
