@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ControlPanel.h"
+#include "app/DemoWindow.h"
 #include "app/FrameRate.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Registry.h"
+#include "app/SetupDialog.h"
 #include "app/Timer.h"
 #include "media/Sound.h"
 #include "platform/win/Com.h"
@@ -31,6 +34,17 @@ int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
 
+    CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
+    pSetupDialog->Show();
+
+    CDemoWindow* pWindow = new CDemoWindow(hInstance, g_SelectedMode);
+    if (!pWindow->IniWindow(g_bFullscreen)) return FatalBox("Can't initiate the window!");
+    if (!pWindow->InitDevice()) return FatalBox("Can't initiate the device!");
+    SetDemoWindow(pWindow);
+
+    CControlPanel* pControlPanel = new CControlPanel(hInstance);
+    if (!pControlPanel->CreateControlPanel(g_Options.bTools)) return FatalBox("Can't initiate the control window!");
+
     SetSound(new CSound());
 
     CTimer* pTimer = new CTimer();
@@ -44,6 +58,7 @@ int Run(HINSTANCE hInstance) {
 
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();
+    SetActiveWindow(GetDemoWindow()->GetHWnd());
     MSG msg{};
     while (g_bRunning) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -54,13 +69,15 @@ int Run(HINSTANCE hInstance) {
         GetDemoTimer()->Update();
         if (g_bPaused) Sleep(10);
         frameRate.Pass(g_iFrameCount, GetDemoTime());
-        const std::string strTitle = FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate);
+        GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);
     CoUninitialize();
+    delete GetDemoWindow();
     delete GetDemoTimer();
+    delete pControlPanel;
     return 0;
 }
 
