@@ -249,3 +249,5 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 // Shell string helper: compares two wide strings ignoring the case of ASCII letters; 0 when equal.
 int StrCmpIW(LPCWSTR a, LPCWSTR b);
+// Shell path helper: the part of a path after its last '\\', '/' or ':' (Path.cpp).
+LPSTR PathFindFileNameA(LPCSTR path);
