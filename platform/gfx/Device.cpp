@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gfx/FixedFunction.h"
@@ -256,8 +257,12 @@ bool Device::CreateBackBuffer() {
     m_viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
     // A new back buffer holds black, as a freshly created swap chain shows.
     const GLfloat black[4] = {0, 0, 0, 1};
-    glClearNamedFramebufferfv(m_backFbo, GL_COLOR, 0, black);
-    if (m_depth) glClearNamedFramebufferfi(m_backFbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_backFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearBufferfv(GL_COLOR, 0, black);
+    if (m_depth) glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
     m_context->State().Invalidate();
     return true;
 }
@@ -332,6 +337,14 @@ void Device::HoldTarget(Surface* surface) {
     m_target = surface;
 }
 
+PresentArea PresentAreaFor(UINT backWidth, UINT backHeight, int clientWidth, int clientHeight, bool keepAspect) {
+    if (!keepAspect || backWidth == 0 || backHeight == 0) return {0, 0, clientWidth, clientHeight};
+    const double scale = std::min(static_cast<double>(clientWidth) / backWidth,
+                                  static_cast<double>(clientHeight) / backHeight);
+    const int w = static_cast<int>(backWidth * scale + 0.5), h = static_cast<int>(backHeight * scale + 0.5);
+    return {(clientWidth - w) / 2, (clientHeight - h) / 2, w, h};
+}
+
 // ---- frame ---------------------------------------------------------------------------------------
 
 HRESULT Device::GetDirect3D(IDirect3D9** d3d) {
@@ -374,6 +387,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     m_rasterDirty = true;
     const D3DCOLORVALUE c = ColorValue(color);
     const GLfloat rgba[4] = {c.r, c.g, c.b, c.a};
+    // Through the bound framebuffer: Mesa clips named-framebuffer clears against the bound one.
+    gl.DrawFramebuffer(m_targetFbo);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         x1 = std::max<LONG>(x1, static_cast<LONG>(m_viewport.X));
         y1 = std::max<LONG>(y1, static_cast<LONG>(m_viewport.Y));
@@ -381,14 +396,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         y2 = std::min<LONG>(y2, static_cast<LONG>(m_viewport.Y + m_viewport.Height));
         if (x2 <= x1 || y2 <= y1) return;
         gl.Scissor(true, x1, y1, x2 - x1, y2 - y1);
-        if (flags & D3DCLEAR_TARGET) glClearNamedFramebufferfv(m_targetFbo, GL_COLOR, 0, rgba);
+        if (flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, rgba);
         if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL))
-            glClearNamedFramebufferfi(m_targetFbo, GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
         else if (flags & D3DCLEAR_ZBUFFER)
-            glClearNamedFramebufferfv(m_targetFbo, GL_DEPTH, 0, &z);
+            glClearBufferfv(GL_DEPTH, 0, &z);
         else if (flags & D3DCLEAR_STENCIL) {
             const GLint s = static_cast<GLint>(stencil);
-            glClearNamedFramebufferiv(m_targetFbo, GL_STENCIL, 0, &s);
+            glClearBufferiv(GL_STENCIL, 0, &s);
         }
     };
     if (count && rects)
@@ -421,24 +436,21 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_sdl, &w, &h);
     if (w <= 0 || h <= 0) return D3D_OK;
-    // Windowed, the back buffer is stretched over the client area; in full screen it keeps its aspect.
-    int x0 = 0, y0 = 0, x1 = w, y1 = h;
-    if (!m_parameters.Windowed) {
-        const double scale = std::min(static_cast<double>(w) / m_width, static_cast<double>(h) / m_height);
-        const int dw = static_cast<int>(m_width * scale + 0.5), dh = static_cast<int>(m_height * scale + 0.5);
-        x0 = (w - dw) / 2, y0 = (h - dh) / 2, x1 = x0 + dw, y1 = y0 + dh;
-    }
+    const PresentArea a = PresentAreaFor(m_width, m_height, w, h, !m_parameters.Windowed);
+    const int x0 = a.x, y0 = a.y, x1 = a.x + a.width, y1 = a.y + a.height;
     GlState& gl = m_context->State();
     gl.Scissor(false);
     gl.ColorMask(0xF);
     m_rasterDirty = true;
-    if (x0 > 0 || y0 > 0) {
+    gl.DrawFramebuffer(0);
+    if (a.width < w || a.height < h) {
         const GLfloat black[4] = {0, 0, 0, 1};
-        glClearNamedFramebufferfv(0, GL_COLOR, 0, black);
+        glClearBufferfv(GL_COLOR, 0, black);
     }
     const bool same = x1 - x0 == static_cast<int>(m_width) && y1 - y0 == static_cast<int>(m_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
     // Window rows count from the bottom: the top row of the back buffer goes to the top of the window.
-    glBlitNamedFramebuffer(m_backFbo, 0, 0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
+    glBlitFramebuffer(0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
                            x1, h - y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_sdl);
     return D3D_OK;
@@ -959,6 +971,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     } else {
         glDrawArrays(prim.mode, static_cast<GLint>(startVertex), prim.vertices);
     }
+#ifndef NDEBUG
+    // Debug builds only: a GL error here means the state mapping above is wrong.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        std::fprintf(stderr, "gfx: GL error 0x%x after a draw\n", error);
+#endif
     return D3D_OK;
 }
 
