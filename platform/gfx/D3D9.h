@@ -598,6 +598,8 @@ struct IDirect3DSurface9 : IDirect3DResource9 {
 
 struct IDirect3DBaseTexture9 : IDirect3DResource9 {
     virtual DWORD GetLevelCount() = 0;
+    // For D3DUSAGE_AUTOGENMIPMAP textures: rebuild the lower levels from level 0 (done at upload anyway).
+    virtual void GenerateMipSubLevels() = 0;
 };
 
 struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
@@ -710,5 +712,5 @@ struct IDirect3D9 : IUnknown {
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) = 0;
 };
 
-// Null when no GL 4.5 core context can be made (no video driver at all).
+// Null for another SDK version, or when no GL 4.5 core context can be made.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);

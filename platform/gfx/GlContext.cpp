@@ -1,0 +1,116 @@
+#include "platform/gfx/GlContext.h"
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "platform/win/Platform.h"
+
+namespace platform::gfx {
+namespace {
+std::thread::id g_mainThread;
+}
+
+GlContext* GlContext::Get() {
+    static GlContext* context = [] {
+        auto* c = new GlContext;
+        if (c->Create()) return c;
+        delete c;
+        return static_cast<GlContext*>(nullptr);
+    }();
+    return context;
+}
+
+bool GlContext::Create() {
+    if (!platform::win::EnsureVideo()) return false;
+    g_mainThread = std::this_thread::get_id();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_home = SDL_CreateWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!m_home) return false;
+    m_context = SDL_GL_CreateContext(m_home);
+    if (!m_context || epoxy_gl_version() < 45) {
+        if (m_context) SDL_GL_DeleteContext(m_context);
+        SDL_DestroyWindow(m_home);
+        m_context = nullptr;
+        m_home = nullptr;
+        return false;
+    }
+    m_current = m_home;
+    SDL_GL_SetSwapInterval(0);   // presentation never waits for the retrace
+    m_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        GLfloat a = 1;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &a);
+        m_maxAniso = static_cast<GLint>(a);
+    }
+    // Direct3D's conventions: row 0 at the top of every target, clip depth 0..1.
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_state.Invalidate();
+    return true;
+}
+
+bool GlContext::MakeCurrent(SDL_Window* window) {
+    if (!window) window = m_home;
+    if (window == m_current && SDL_GL_GetCurrentContext() == m_context) return true;
+    if (SDL_GL_MakeCurrent(window, m_context) != 0) return false;
+    if (window != m_current) SDL_GL_SetSwapInterval(0);
+    m_current = window;
+    return true;
+}
+
+void GlContext::Ensure() {
+    if (SDL_GL_GetCurrentContext() == m_context) return;
+    // Someone else's context was current: ours may hold any state now as far as the cache knows.
+    if (SDL_GL_MakeCurrent(m_current, m_context) != 0) SDL_GL_MakeCurrent(m_current = m_home, m_context);
+    m_state.Invalidate();
+}
+
+bool GlContext::OnMainThread() const { return std::this_thread::get_id() == g_mainThread; }
+
+void GlContext::DeleteLater(std::function<void()> deletion) {
+    std::lock_guard lock(m_deleteMutex);
+    m_deletions.push_back(std::move(deletion));
+}
+
+void GlContext::Flush() {
+    std::vector<std::function<void()>> pending;
+    {
+        std::lock_guard lock(m_deleteMutex);
+        if (m_deletions.empty()) return;
+        pending.swap(m_deletions);
+    }
+    for (auto& d : pending) d();
+}
+
+GLuint GlContext::SamplerFor(std::uint64_t key, const std::function<void(GLuint)>& configure) {
+    auto it = m_samplers.find(key);
+    if (it != m_samplers.end()) return it->second;
+    GLuint s = 0;
+    glCreateSamplers(1, &s);
+    configure(s);
+    m_samplers.emplace(key, s);
+    return s;
+}
+
+void DeleteGl(std::function<void()> deletion) {
+    GlContext* c = GlContext::Get();
+    if (!c) return;
+    if (c->OnMainThread()) {
+        c->Ensure();
+        deletion();
+    } else {
+        c->DeleteLater(std::move(deletion));
+    }
+}
+
+}  // namespace platform::gfx

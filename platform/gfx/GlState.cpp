@@ -1,0 +1,124 @@
+#include "platform/gfx/GlState.h"
+
+namespace platform::gfx {
+
+void GlState::Invalidate() {
+    *this = GlState();
+    m_textures.fill(kUnknown);
+    m_samplers.fill(kUnknown);
+}
+
+void GlState::Blend(bool enable, GLenum src, GLenum dst, GLenum op) {
+    if (m_blend != static_cast<int>(enable)) {
+        enable ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        m_blend = enable;
+    }
+    if (!enable) return;
+    if (m_src != src || m_dst != dst) {
+        glBlendFunc(src, dst);
+        m_src = src;
+        m_dst = dst;
+    }
+    if (m_op != op) {
+        glBlendEquation(op);
+        m_op = op;
+    }
+}
+
+void GlState::Depth(bool test, GLenum func, bool write) {
+    if (m_depthTest != static_cast<int>(test)) {
+        test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        m_depthTest = test;
+    }
+    if (test && m_depthFunc != func) {
+        glDepthFunc(func);
+        m_depthFunc = func;
+    }
+    if (m_depthWrite != static_cast<int>(write)) {
+        glDepthMask(write ? GL_TRUE : GL_FALSE);
+        m_depthWrite = write;
+    }
+}
+
+void GlState::Cull(bool enable, GLenum frontFace) {
+    if (m_cull != static_cast<int>(enable)) {
+        enable ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        m_cull = enable;
+    }
+    if (enable && m_frontFace != frontFace) {
+        glFrontFace(frontFace);
+        m_frontFace = frontFace;
+    }
+}
+
+void GlState::ColorMask(std::uint8_t rgba) {
+    if (m_colorMask == rgba) return;
+    glColorMask(rgba & 1, (rgba >> 1) & 1, (rgba >> 2) & 1, (rgba >> 3) & 1);
+    m_colorMask = rgba;
+}
+
+void GlState::Viewport(GLint x, GLint y, GLsizei w, GLsizei h, float minZ, float maxZ) {
+    if (m_vp[0] != x || m_vp[1] != y || m_vp[2] != w || m_vp[3] != h) {
+        glViewport(x, y, w, h);
+        m_vp[0] = x, m_vp[1] = y, m_vp[2] = w, m_vp[3] = h;
+    }
+    if (m_range[0] != minZ || m_range[1] != maxZ) {
+        glDepthRangef(minZ, maxZ);
+        m_range[0] = minZ, m_range[1] = maxZ;
+    }
+}
+
+void GlState::Scissor(bool enable, GLint x, GLint y, GLsizei w, GLsizei h) {
+    if (m_scissor != static_cast<int>(enable)) {
+        enable ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        m_scissor = enable;
+    }
+    if (enable && (m_sc[0] != x || m_sc[1] != y || m_sc[2] != w || m_sc[3] != h)) {
+        glScissor(x, y, w, h);
+        m_sc[0] = x, m_sc[1] = y, m_sc[2] = w, m_sc[3] = h;
+    }
+}
+
+void GlState::DrawFramebuffer(GLuint fbo) {
+    if (m_drawFbo == fbo) return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    m_drawFbo = fbo;
+}
+
+void GlState::Program(GLuint program) {
+    if (m_program == program) return;
+    glUseProgram(program);
+    m_program = program;
+}
+
+void GlState::VertexArray(GLuint vao) {
+    if (m_vao == vao) return;
+    glBindVertexArray(vao);
+    m_vao = vao;
+}
+
+void GlState::Texture(int unit, GLuint texture) {
+    if (m_textures[unit] == texture) return;
+    glBindTextureUnit(unit, texture);
+    m_textures[unit] = texture;
+}
+
+void GlState::Sampler(int unit, GLuint sampler) {
+    if (m_samplers[unit] == sampler) return;
+    glBindSampler(unit, sampler);
+    m_samplers[unit] = sampler;
+}
+
+void GlState::FlatFirstVertex(bool first) {
+    if (m_provoking == static_cast<int>(first)) return;
+    glProvokingVertex(first ? GL_FIRST_VERTEX_CONVENTION : GL_LAST_VERTEX_CONVENTION);
+    m_provoking = first;
+}
+
+void GlState::Wireframe(bool on) {
+    if (m_wire == static_cast<int>(on)) return;
+    glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
+    m_wire = on;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,56 @@
+// What GL holds right now, so the device sets each piece of state only when it changes.
+// One cache per GL context; anything that touches GL behind its back calls Invalidate().
+#pragma once
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+
+namespace platform::gfx {
+
+class GlState {
+public:
+    static constexpr int kUnits = 16;
+
+    void Invalidate();
+
+    void Blend(bool enable, GLenum src, GLenum dst, GLenum op);
+    void Depth(bool test, GLenum func, bool write);
+    void Cull(bool enable, GLenum frontFace);   // back faces are culled; frontFace says which winding is front
+    void ColorMask(std::uint8_t rgba);           // bit 0 red … bit 3 alpha
+    void Viewport(GLint x, GLint y, GLsizei w, GLsizei h, float minZ, float maxZ);
+    void Scissor(bool enable, GLint x = 0, GLint y = 0, GLsizei w = 0, GLsizei h = 0);
+    void DrawFramebuffer(GLuint fbo);
+    void Program(GLuint program);
+    void VertexArray(GLuint vao);
+    void Texture(int unit, GLuint texture);
+    void Sampler(int unit, GLuint sampler);
+    void FlatFirstVertex(bool first);
+    void Wireframe(bool on);
+
+    GLuint CurrentProgram() const { return m_program; }
+    GLuint CurrentDrawFramebuffer() const { return m_drawFbo; }
+
+private:
+    static constexpr GLuint kUnknown = 0xFFFFFFFFu;
+    int m_blend = -1;
+    GLenum m_src = 0, m_dst = 0, m_op = 0;
+    int m_depthTest = -1, m_depthWrite = -1;
+    GLenum m_depthFunc = 0;
+    int m_cull = -1;
+    GLenum m_frontFace = 0;
+    int m_colorMask = -1;
+    GLint m_vp[4] = {-1, -1, -1, -1};
+    float m_range[2] = {-1, -1};
+    int m_scissor = -1;
+    GLint m_sc[4] = {-1, -1, -1, -1};
+    GLuint m_drawFbo = kUnknown;
+    GLuint m_program = kUnknown;
+    GLuint m_vao = kUnknown;
+    int m_provoking = -1;
+    int m_wire = -1;
+    std::array<GLuint, kUnits> m_textures{};
+    std::array<GLuint, kUnits> m_samplers{};
+};
+
+}  // namespace platform::gfx

@@ -1,0 +1,265 @@
+#include "platform/gfx/Texture.h"
+
+#include <squish.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/GlContext.h"
+
+namespace platform::gfx {
+
+namespace {
+
+// D3D's formats name components from the high bit down; in little-endian memory A8R8G8B8 is B, G, R, A.
+const FormatInfo kFormats[] = {
+    {D3DFMT_A8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_X8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
+    {D3DFMT_A8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_X8B8G8R8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
+    {D3DFMT_R8G8B8, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
+    {D3DFMT_R5G6B5, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
+    {D3DFMT_A1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, false,
+     {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_X1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, false,
+     {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}},
+    {D3DFMT_A4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, false,
+     {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, {GL_RED, GL_RED, GL_RED, GL_ONE}},
+    {D3DFMT_A8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}},
+    {D3DFMT_A8L8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, false, {GL_RED, GL_RED, GL_RED, GL_GREEN}},
+    {D3DFMT_R16F, GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false, {GL_RED, GL_ONE, GL_ONE, GL_ONE}},
+    {D3DFMT_A16B16G16R16F, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_R32F, GL_R32F, GL_RED, GL_FLOAT, 4, false, {GL_RED, GL_ONE, GL_ONE, GL_ONE}},
+    {D3DFMT_A32B32G32R32F, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+};
+
+int SquishFlags(D3DFORMAT f) {
+    return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+}
+
+UINT FullChain(UINT w, UINT h) {
+    UINT n = 1;
+    while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
+    return n;
+}
+
+}  // namespace
+
+const FormatInfo* FindFormat(D3DFORMAT format) {
+    for (const FormatInfo& f : kFormats)
+        if (f.format == format) return &f;
+    return nullptr;
+}
+
+UINT RowPitch(const FormatInfo& f, UINT width) {
+    return f.compressed ? std::max(1u, (width + 3) / 4) * f.blockBytes : width * f.blockBytes;
+}
+
+UINT RowCount(const FormatInfo& f, UINT height) { return f.compressed ? std::max(1u, (height + 3) / 4) : height; }
+
+// ---- store ---------------------------------------------------------------------------------------
+
+TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT levels, UINT faces, DWORD usage,
+                           D3DFORMAT format, D3DPOOL pool)
+    : m_device(std::move(device)),
+      m_info(FindFormat(format)),
+      m_format(format),
+      m_usage(usage),
+      m_pool(pool),
+      m_faces(faces) {
+    GlContext* c = GlContext::Get();
+    if (!m_info || !c || width == 0 || height == 0) return;
+    if (m_info->compressed && (usage & D3DUSAGE_RENDERTARGET)) return;
+    const UINT chain = FullChain(width, height);
+    m_levels = levels == 0 ? chain : std::min(levels, chain);
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) m_levels = 1;
+    m_glLevels = static_cast<GLsizei>((usage & D3DUSAGE_AUTOGENMIPMAP) ? chain : m_levels);
+    m_decompress = m_info->compressed && !c->HasS3tc();
+
+    c->Ensure();
+    glCreateTextures(Target(), 1, &m_texture);
+    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat,
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+
+    const bool lockable = !(usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC));
+    m_level.resize(m_levels);
+    for (UINT l = 0; l < m_levels; ++l) {
+        Level& lv = m_level[l];
+        lv.width = std::max(1u, width >> l);
+        lv.height = std::max(1u, height >> l);
+        if (lockable)
+            for (UINT f = 0; f < faces; ++f) lv.data[f].assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
+    }
+    m_surfaces.assign(static_cast<std::size_t>(m_levels) * faces, nullptr);
+    if (usage & D3DUSAGE_RENDERTARGET) {
+        // A new target reads as transparent black until drawn into.
+        for (GLint l = 0; l < m_glLevels; ++l) glClearTexImage(m_texture, l, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    }
+}
+
+TextureStore::~TextureStore() {
+    for (Surface* s : m_surfaces) delete s;
+    if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
+}
+
+D3DSURFACE_DESC TextureStore::LevelDesc(UINT level) const {
+    const Level& lv = m_level[level];
+    return {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, D3DMULTISAMPLE_NONE, 0, lv.width, lv.height};
+}
+
+HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+    if (!locked || !Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
+    Level& lv = m_level[level];
+    if (lv.data[face].empty()) return D3DERR_INVALIDCALL;   // render targets and default-pool textures
+    m_mutex.lock();
+    if (lv.locked >= 0) {
+        m_mutex.unlock();
+        return D3DERR_INVALIDCALL;
+    }
+    const UINT pitch = RowPitch(*m_info, lv.width);
+    std::size_t offset = 0;
+    if (rect) {
+        const UINT x = static_cast<UINT>(std::max<LONG>(rect->left, 0));
+        const UINT y = static_cast<UINT>(std::max<LONG>(rect->top, 0));
+        offset = m_info->compressed ? (y / 4) * pitch + (x / 4) * m_info->blockBytes
+                                    : static_cast<std::size_t>(y) * pitch + x * m_info->blockBytes;
+    }
+    lv.locked = static_cast<int>(face);
+    locked->Pitch = static_cast<INT>(pitch);
+    locked->pBits = lv.data[face].data() + offset;
+    return D3D_OK;   // the mutex stays held until UnlockRect
+}
+
+HRESULT TextureStore::Unlock(UINT face, UINT level) {
+    if (!Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
+    Level& lv = m_level[level];
+    {
+        std::lock_guard probe(m_mutex);   // recursive: also fine for the locking thread
+        if (lv.locked != static_cast<int>(face)) return D3DERR_INVALIDCALL;
+        lv.locked = -1;
+        lv.dirty[face] = true;
+        if (level == 0 && (m_usage & D3DUSAGE_AUTOGENMIPMAP)) m_regenerate = true;
+        m_dirty.store(true, std::memory_order_release);
+    }
+    m_mutex.unlock();   // the hold taken by LockRect
+    return D3D_OK;
+}
+
+void TextureStore::Upload() {
+    std::lock_guard lock(m_mutex);
+    m_dirty.store(false, std::memory_order_relaxed);
+    for (UINT l = 0; l < m_levels; ++l) {
+        Level& lv = m_level[l];
+        for (UINT f = 0; f < m_faces; ++f) {
+            if (!lv.dirty[f] || lv.locked == static_cast<int>(f)) continue;
+            lv.dirty[f] = false;
+            const auto w = static_cast<GLsizei>(lv.width), h = static_cast<GLsizei>(lv.height);
+            const std::uint8_t* data = lv.data[f].data();
+            std::vector<std::uint8_t> rgba;
+            GLenum format = m_info->uploadFormat, type = m_info->uploadType;
+            if (m_decompress) {
+                rgba.resize(static_cast<std::size_t>(w) * h * 4);
+                squish::DecompressImage(rgba.data(), w, h, data, SquishFlags(m_format));
+                data = rgba.data();
+                format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+            }
+            const auto size = static_cast<GLsizei>(lv.data[f].size());
+            if (m_faces == 6) {
+                if (m_info->compressed && !m_decompress)
+                    glCompressedTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, m_info->internalFormat, size, data);
+                else
+                    glTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, format, type, data);
+            } else {
+                if (m_info->compressed && !m_decompress)
+                    glCompressedTextureSubImage2D(m_texture, l, 0, 0, w, h, m_info->internalFormat, size, data);
+                else
+                    glTextureSubImage2D(m_texture, l, 0, 0, w, h, format, type, data);
+            }
+        }
+    }
+    if (m_regenerate && m_glLevels > 1) glGenerateTextureMipmap(m_texture);
+    m_regenerate = false;
+}
+
+HRESULT TextureStore::SurfaceOf(UINT face, UINT level, IDirect3DSurface9** surface) {
+    if (!surface || !Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
+    Surface*& s = m_surfaces[face * m_levels + level];
+    if (!s) s = new Surface(Owner(), this, face, level, LevelDesc(level));
+    s->AddRef();
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || !Valid() || level >= Levels()) return D3DERR_INVALIDCALL;
+    *desc = LevelDesc(level);
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || !Valid() || level >= Levels()) return D3DERR_INVALIDCALL;
+    *desc = LevelDesc(level);
+    return D3D_OK;
+}
+
+TextureStore* StoreOf(IDirect3DBaseTexture9* texture) {
+    if (!texture) return nullptr;
+    switch (texture->GetType()) {
+        case D3DRTYPE_TEXTURE: return static_cast<Texture*>(static_cast<IDirect3DTexture9*>(texture));
+        case D3DRTYPE_CUBETEXTURE: return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
+        default: return nullptr;
+    }
+}
+
+// ---- surfaces ------------------------------------------------------------------------------------
+
+Surface::Surface(IUnknown* owner, TextureStore* store, UINT face, UINT level, D3DSURFACE_DESC desc)
+    : m_owner(owner), m_store(store), m_face(face), m_level(level), m_desc(desc) {}
+
+Surface::Surface(IUnknown* owner, DeviceLinkPtr device, GLuint framebuffer, D3DSURFACE_DESC desc)
+    : m_owner(owner), m_store(nullptr), m_device(std::move(device)), m_desc(desc), m_framebuffer(framebuffer) {}
+
+Surface::~Surface() {
+    if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] { glDeleteFramebuffers(1, &f); });
+}
+
+GLuint Surface::Framebuffer(GLuint depth) {
+    if (!m_store) return m_framebuffer;
+    if (!m_framebuffer) {
+        glCreateFramebuffers(1, &m_framebuffer);
+        m_ownsFramebuffer = true;
+        if (m_store->IsCube())
+            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(),
+                                           static_cast<GLint>(m_level), static_cast<GLint>(m_face));
+        else
+            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(), static_cast<GLint>(m_level));
+    }
+    if (m_depth != depth) {
+        glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        m_depth = depth;
+    }
+    return m_framebuffer;
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
+    return m_store ? m_store->Device(device) : LinkedDevice(m_device, device);
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = m_desc;
+    return D3D_OK;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    return m_store ? m_store->Lock(m_face, m_level, locked, rect, flags) : D3DERR_INVALIDCALL;
+}
+
+HRESULT Surface::UnlockRect() { return m_store ? m_store->Unlock(m_face, m_level) : D3DERR_INVALIDCALL; }
+
+}  // namespace platform::gfx

@@ -1,0 +1,138 @@
+// Vertex buffers, index buffers and vertex declarations on GL buffer objects, and the decoding of
+// FVF codes and declarations into the vertex inputs of the device's programs.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/D3D9.h"
+#include "platform/gfx/DeviceLink.h"
+
+namespace platform::gfx {
+
+
+
+
+// Attribute locations every program of the device uses, fixed by the component's meaning.
+enum AttributeLocation : GLuint {
+    kAttrPosition = 0,
+    kAttrNormal = 1,
+    kAttrColor0 = 2,       // diffuse
+    kAttrColor1 = 3,       // specular
+    kAttrTexCoord0 = 4,    // … kAttrTexCoord0 + 7
+    kAttrTangent = 12,
+    kAttrBinormal = 13,
+    kAttrBlendWeight = 14,
+    kAttrPointSize = 15,
+    kAttrCount = 16,
+};
+
+struct VertexAttribute {
+    GLuint location;
+    GLint size;          // components, or GL_BGRA for a D3DCOLOR
+    GLenum type;
+    bool normalized;
+    GLuint offset;       // bytes from the vertex start
+};
+
+// The vertex inputs of a draw on stream 0.
+struct VertexLayout {
+    std::vector<VertexAttribute> attributes;
+    std::uint32_t present = 0;       // bit per AttributeLocation
+    std::uint8_t texSize[8] = {};    // components of each texture coordinate set, 0 if absent
+    bool transformed = false;        // pre-transformed positions (XYZRHW): not drawn by this device
+    UINT fvfStride = 0;              // the stride an FVF implies
+
+    bool Has(AttributeLocation l) const { return present & (1u << l); }
+    // A key that identifies the layout's format (not its stride) for VAO and program caches.
+    std::uint64_t FormatKey() const;
+};
+
+VertexLayout LayoutFromFvf(DWORD fvf);
+// False when an element has a type or usage the device cannot feed.
+bool LayoutFromDeclaration(const D3DVERTEXELEMENT9* elements, VertexLayout* layout);
+// The FVF a declaration is equivalent to, or 0.
+DWORD FvfFromDeclaration(const D3DVERTEXELEMENT9* elements);
+// The declaration of an FVF code (ends with D3DDECL_END()).
+std::vector<D3DVERTEXELEMENT9> DeclarationFromFvf(DWORD fvf);
+
+// A GL buffer with a CPU shadow copy; Unlock sends the locked range.
+class GlBuffer {
+public:
+    explicit GlBuffer(UINT size);
+    ~GlBuffer();
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT Unlock();
+    GLuint Name() const { return m_buffer; }
+    UINT Size() const { return static_cast<UINT>(m_shadow.size()); }
+    bool Valid() const { return m_buffer != 0; }
+
+private:
+    GLuint m_buffer = 0;
+    std::vector<std::uint8_t> m_shadow;
+    UINT m_lockOffset = 0, m_lockSize = 0;
+    bool m_locked = false;
+};
+
+class VertexBuffer final : public IDirect3DVertexBuffer9, RefCounted {
+public:
+    VertexBuffer(DeviceLinkPtr device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    bool Valid() const { return m_buffer.Valid(); }
+    GLuint Name() const { return m_buffer.Name(); }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+private:
+    DeviceLinkPtr m_device;
+    GlBuffer m_buffer;
+    D3DVERTEXBUFFER_DESC m_desc;
+};
+
+class IndexBuffer final : public IDirect3DIndexBuffer9, RefCounted {
+public:
+    IndexBuffer(DeviceLinkPtr device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    bool Valid() const { return m_buffer.Valid(); }
+    GLuint Name() const { return m_buffer.Name(); }
+    D3DFORMAT Format() const { return m_desc.Format; }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+
+private:
+    DeviceLinkPtr m_device;
+    GlBuffer m_buffer;
+    D3DINDEXBUFFER_DESC m_desc;
+};
+
+class VertexDeclaration final : public IDirect3DVertexDeclaration9, RefCounted {
+public:
+    VertexDeclaration(DeviceLinkPtr device, std::vector<D3DVERTEXELEMENT9> elements, VertexLayout layout);
+    const VertexLayout& Layout() const { return m_layout; }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+
+private:
+    DeviceLinkPtr m_device;
+    std::vector<D3DVERTEXELEMENT9> m_elements;   // with the end marker
+    VertexLayout m_layout;
+};
+
+}  // namespace platform::gfx
