@@ -1,7 +1,14 @@
 #include "app/Registry.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "app/Log.h"
+#include "app/Options.h"
 #include "app/Timer.h"
+#include "app/WinMain.h"
+#include "platform/gfx/ReadBack.h"
+#include "render/D3DX.h"
 #include "script/XmlParser.h"
 
 namespace {
@@ -12,6 +19,23 @@ CLoadingScreen* g_pLoadingScreen = nullptr;
 CSound* g_pSound = nullptr;
 CTimer* g_pDemoTimer = nullptr;
 CXmlParser* g_pScriptStore = nullptr;
+std::vector<bool> g_ShotsTaken;   // per --shot request
+
+// --shot: the first frame presented at a demo time >= S is saved. Only frames of the frame loop count
+// (the loading screen presents before the clock is first sampled, at time 0).
+void SaveDueShots() {
+    if (g_Options.shots.empty() || !g_pDemoTimer || g_iFrameCount <= 1 || !g_pD3DX) return;
+    g_ShotsTaken.resize(g_Options.shots.size(), false);
+    const float t = g_pDemoTimer->GetTime();
+    platform::gfx::Image image;
+    for (std::size_t i = 0; i < g_Options.shots.size(); ++i) {
+        if (g_ShotsTaken[i] || t < g_Options.shots[i].fTime) continue;
+        g_ShotsTaken[i] = true;
+        if (image.pixels.empty() && !platform::gfx::ReadBackBuffer(g_pD3DX->GetDevice(), &image)) continue;
+        if (!platform::gfx::SavePng(image, g_Options.shots[i].strFile))
+            std::fprintf(stderr, "lumaris: cannot write %s\n", g_Options.shots[i].strFile.c_str());
+    }
+}
 }  // namespace
 
 void SetDemoWindow(CDemoWindow* pWindow) { g_pDemoWindow = pWindow; }
@@ -19,6 +43,13 @@ CDemoWindow* GetDemoWindow() { return g_pDemoWindow; }
 
 void SetD3DX(CD3DX* pD3DX) { g_pD3DX = pD3DX; }
 CD3DX* GetD3DX() { return g_pD3DX; }
+IDirect3DDevice9* GetDevice() { return g_pD3DX ? g_pD3DX->GetDevice() : nullptr; }
+
+void BeginFrame(D3DCOLOR color) { g_pD3DX->BeginFrame(color); }
+void EndFrame() {
+    g_pD3DX->EndFrame();
+    SaveDueShots();
+}
 
 void SetGlobalCamera(CCamera* pCamera) { g_pGlobalCamera = pCamera; }
 CCamera* GetGlobalCamera() {

@@ -1,0 +1,26 @@
+// The device wrapper: the Direct3D object and the one device of the render window, its start-up
+// log and the frame bracket. There is one at a time; the render window creates and registers it.
+#pragma once
+#include "platform/gfx/D3D9.h"
+
+// The program-wide last result of Direct3D, D3DX and DirectShow calls; nothing decides on it.
+extern HRESULT g_hr;
+
+class CD3DX {
+public:
+    CD3DX(HWND hWnd, int iWidth, int iHeight, int iRefreshRate, bool bFullscreen);
+
+    bool Init();
+    HRESULT BeginFrame(D3DCOLOR color);
+    HRESULT EndFrame();
+    IDirect3DDevice9* GetDevice() { return m_pDevice; }
+    void ReleaseDevice();
+
+private:
+    IDirect3D9* m_pD3D;
+    IDirect3DDevice9* m_pDevice;
+    HWND m_hWnd;
+    int m_iWidth, m_iHeight;
+    int m_iRefreshRate;     // full screen only
+    bool m_bFullscreen;
+};
