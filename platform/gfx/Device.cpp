@@ -332,6 +332,14 @@ void Device::HoldTarget(Surface* surface) {
     m_target = surface;
 }
 
+PresentArea PresentAreaFor(UINT backWidth, UINT backHeight, int clientWidth, int clientHeight, bool keepAspect) {
+    if (!keepAspect || backWidth == 0 || backHeight == 0) return {0, 0, clientWidth, clientHeight};
+    const double scale = std::min(static_cast<double>(clientWidth) / backWidth,
+                                  static_cast<double>(clientHeight) / backHeight);
+    const int w = static_cast<int>(backWidth * scale + 0.5), h = static_cast<int>(backHeight * scale + 0.5);
+    return {(clientWidth - w) / 2, (clientHeight - h) / 2, w, h};
+}
+
 // ---- frame ---------------------------------------------------------------------------------------
 
 HRESULT Device::GetDirect3D(IDirect3D9** d3d) {
@@ -421,18 +429,13 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_sdl, &w, &h);
     if (w <= 0 || h <= 0) return D3D_OK;
-    // Windowed, the back buffer is stretched over the client area; in full screen it keeps its aspect.
-    int x0 = 0, y0 = 0, x1 = w, y1 = h;
-    if (!m_parameters.Windowed) {
-        const double scale = std::min(static_cast<double>(w) / m_width, static_cast<double>(h) / m_height);
-        const int dw = static_cast<int>(m_width * scale + 0.5), dh = static_cast<int>(m_height * scale + 0.5);
-        x0 = (w - dw) / 2, y0 = (h - dh) / 2, x1 = x0 + dw, y1 = y0 + dh;
-    }
+    const PresentArea a = PresentAreaFor(m_width, m_height, w, h, !m_parameters.Windowed);
+    const int x0 = a.x, y0 = a.y, x1 = a.x + a.width, y1 = a.y + a.height;
     GlState& gl = m_context->State();
     gl.Scissor(false);
     gl.ColorMask(0xF);
     m_rasterDirty = true;
-    if (x0 > 0 || y0 > 0) {
+    if (a.width < w || a.height < h) {
         const GLfloat black[4] = {0, 0, 0, 1};
         glClearNamedFramebufferfv(0, GL_COLOR, 0, black);
     }

@@ -37,6 +37,13 @@ public:
     virtual void BeforeDraw(GLuint program) = 0;
 };
 
+// Where Present puts a back buffer in a window's client area (pixels, from the top left): stretched over
+// all of it, or in full screen as large as fits with the back buffer's aspect, centred.
+struct PresentArea {
+    int x, y, width, height;
+};
+PresentArea PresentAreaFor(UINT backWidth, UINT backHeight, int clientWidth, int clientHeight, bool keepAspect);
+
 class Device final : public IDirect3DDevice9, RefCounted {
 public:
     // Makes the device for `window` (null: no window, nothing is shown). Null if GL cannot be had.
