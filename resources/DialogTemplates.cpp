@@ -23,12 +23,23 @@ constexpr ControlTemplate kControlPanelControls[] = {
     {1008, K::Button, "Play", 72, 72, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
 };
 
+// The setup dialog: banner, mode list, full-screen box, Cancel and OK.
+constexpr ControlTemplate kSetupControls[] = {
+    {-1, K::Bitmap, "118", 0, 0, 233, 69, WS_CHILD | WS_VISIBLE | SS_BITMAP},
+    {1009, K::ComboBox, "", 0, 70, 78, 142, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP},
+    {1010, K::CheckBox, "Fullscreen", 81, 72, 45, 8, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP},
+    {IDCANCEL, K::Button, "Cancel", 129, 70, 50, 14, WS_CHILD | WS_VISIBLE | BS_FLAT | WS_TABSTOP},
+    {IDOK, K::DefaultButton, "OK", 182, 70, 50, 14, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | BS_FLAT | WS_TABSTOP},
+};
+
 constexpr DialogTemplate kTemplates[] = {
     {101, "Demo Log", 0, 0, 486, 126, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS,
      WS_EX_WINDOWEDGE, "MS Shell Dlg", 8, kLogControls},
     {115, "Demo Control", 1100, 0, 186, 95,
      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | DS_SETFONT | DS_FIXEDSYS, 0, "MS Shell Dlg",
      8, kControlPanelControls},
+    {116, "#quorvex", 0, 0, 234, 87, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_FIXEDSYS,
+     WS_EX_TOOLWINDOW, "MS Shell Dlg", 8, kSetupControls},
 };
 
 }  // namespace

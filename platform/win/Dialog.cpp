@@ -4,14 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/DialogView.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
 namespace platform::win {
 namespace {
 
 DialogPresenter* g_presenter = nullptr;
+bool g_presenterTried = false;   // the ImGui presenter is started at most once, on first need
 WPARAM g_autoCommand = 0;
 std::vector<HWND> g_dialogs;
+
+// The installed presenter, or the ImGui one started now if dialogs can be shown. Never freed: it lives as
+// long as the process, like the windows it draws.
+DialogPresenter* ActivePresenter() {
+    if (g_presenter || g_presenterTried) return g_presenter;
+    g_presenterTried = true;
+    if (CanShowDialogs()) g_presenter = DialogView::Create().release();
+    return g_presenter;
+}
 
 int TemplateNumber(LPCSTR name) { return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : std::atoi(name); }
 
@@ -47,6 +59,8 @@ HWND MakeDialog(LPCSTR templateName, DLGPROC proc, bool modal) {
 }
 
 void FreeDialog(HWND dlg) {
+    if (g_presenter) g_presenter->DialogGone(dlg);
+    DropMessagesFor(dlg);
     if (DialogState* s = DialogOf(dlg))
         for (auto& [id, w] : s->controlWindows) delete w;
     std::erase(g_dialogs, dlg);
@@ -105,8 +119,23 @@ LRESULT ControlMessage(ControlState& c, UINT msg, WPARAM wParam, LPARAM lParam) 
 DialogState* DialogOf(HWND dialog) {
     return dialog && IsDialog(dialog) ? static_cast<DialogState*>(dialog->dialog.get()) : nullptr;
 }
-void SetDialogPresenter(DialogPresenter* presenter) { g_presenter = presenter; }
+void SetDialogPresenter(DialogPresenter* presenter) {
+    g_presenter = presenter;
+    g_presenterTried = presenter != nullptr;
+}
+DialogPresenter* GetDialogPresenter() { return g_presenter; }
 void SetModalAutoCommand(WPARAM command) { g_autoCommand = command; }
+bool CanShowDialogs() { return EnsureVideo() && !IsHeadless(); }
+const std::vector<HWND>& AllDialogs() { return g_dialogs; }
+
+void PaintDialogs() {
+    if (!g_presenter) {
+        if (g_presenterTried || std::none_of(g_dialogs.begin(), g_dialogs.end(), [](HWND d) { return d->visible; }))
+            return;
+        ActivePresenter();
+    }
+    if (g_presenter) g_presenter->Frame();
+}
 bool IsDialogWindow(HWND w) { return IsDialog(w); }
 void DestroyDialog(HWND w) { FreeDialog(w); }
 
@@ -127,10 +156,17 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC proc, LPAR
     DialogState* state = DialogOf(dlg);
     if (proc) proc(dlg, WM_INITDIALOG, 0, init);
     if (!state->ended && g_autoCommand && proc) proc(dlg, WM_COMMAND, g_autoCommand, 0);
-    while (!state->ended && g_presenter) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        if (!state->ended) g_presenter->Frame();
+    // The dialog's own message loop: PeekMessageA paints it, and the clicks come back as messages.
+    if (!state->ended && !g_autoCommand && ActivePresenter()) {
+        while (!state->ended) {
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            } else {
+                Sleep(5);   // idle: the presenter paces its drawing, the loop need not spin
+            }
+        }
     }
     const INT_PTR result = state->ended ? state->result : IDCANCEL;
     FreeDialog(dlg);

@@ -14,6 +14,9 @@ constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BN_CLICKED = 0;        // notification codes: the high word of a control's WM_COMMAND
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
@@ -44,9 +47,15 @@ constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD SS_BITMAP = 0x000E;
+constexpr DWORD BS_FLAT = 0x8000;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16)); }
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM init);
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM init);
@@ -105,10 +114,21 @@ DialogState* DialogOf(HWND dialog);
 // Without a presenter (headless, or before one is installed) modal dialogs run `autoAnswer` after WM_INITDIALOG.
 struct DialogPresenter {
     virtual ~DialogPresenter() = default;
-    virtual void Frame() = 0;   // draws every visible dialog, turns input into WM_COMMAND
+    virtual void Frame() = 0;               // draws every visible dialog, turns input into posted WM_COMMAND
+    virtual void DialogGone(HWND) {}        // the dialog is freed: drop whatever shows it
 };
+// Installs a presenter (null: none). Without one, the first dialog to be shown on a window system starts the
+// ImGui presenter (DialogView.h); headless, nothing is drawn.
 void SetDialogPresenter(DialogPresenter* presenter);
-// A command sent to a modal dialog when nothing can show it (for example IDOK for --no-setup); 0 = none.
+DialogPresenter* GetDialogPresenter();
+// A command sent to a modal dialog right after WM_INITDIALOG (for example IDOK for --no-setup); 0 = none.
+// With no command and nothing to show the dialog, DialogBoxParamA returns IDCANCEL after WM_INITDIALOG.
 void SetModalAutoCommand(WPARAM command);
+// True when dialogs can be drawn: a window system is up and the process is not headless.
+bool CanShowDialogs();
+// Called by PeekMessageA: draws the visible dialogs (the presenter paces itself).
+void PaintDialogs();
+// Dialogs alive, in creation order.
+const std::vector<HWND>& AllDialogs();
 
 }  // namespace platform::win

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/win/Dialog.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
@@ -139,6 +140,9 @@ bool EnsureVideo() {
 }
 
 SDL_Window* SdlWindowOf(HWND hwnd) { return hwnd ? hwnd->sdl : nullptr; }
+void DropMessagesFor(HWND hwnd) {
+    std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
 void SetEventHook(EventHook hook) { g_hook = std::move(hook); }
 const std::vector<HWND>& AllWindows() { return g_windows; }
 
@@ -197,7 +201,6 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
 BOOL DestroyWindow(HWND hwnd) {
     if (IsDialogWindow(hwnd)) {
         if (hwnd->dlgProc) hwnd->dlgProc(hwnd, WM_DESTROY, 0, 0);
-        std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
         DestroyDialog(hwnd);
         return TRUE;
     }
@@ -269,6 +272,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT removeMsg) {
     AdvanceFixedClock();
     if (g_queue.empty()) Pump();
+    // Dialogs are painted as the message loop runs, as on Windows; clicks come back as posted WM_COMMAND.
+    PaintDialogs();
     if (g_queue.empty()) return FALSE;
     *msg = g_queue.front();
     if (removeMsg & PM_REMOVE) g_queue.pop_front();

@@ -44,4 +44,7 @@ void AdvanceFixedClock();
 bool IsDialogWindow(HWND hwnd);
 void DestroyDialog(HWND hwnd);
 
+// Removes the queued messages of a window or dialog that goes, so none reaches a freed handle.
+void DropMessagesFor(HWND hwnd);
+
 }  // namespace platform::win

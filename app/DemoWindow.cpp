@@ -1,0 +1,121 @@
+#include "app/DemoWindow.h"
+
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "app/WinMain.h"
+#include "render/D3DX.h"
+
+namespace {
+constexpr const char* kClassName = "#Quorvex Demo";
+constexpr int kWindowedX = 230, kWindowedY = 230;
+}  // namespace
+
+CDemoWindow::CDemoWindow(HINSTANCE hInstance, D3DDISPLAYMODE mode)
+    : m_hInstance(hInstance), m_hWnd(nullptr), m_strTitle("#Quorvex - Lumaris"), m_bFullscreen(false), m_Mode(mode) {}
+
+// The window itself is not destroyed: after Escape it goes with the process, after closing it is gone already.
+CDemoWindow::~CDemoWindow() = default;
+
+bool CDemoWindow::IniWindow(bool bFullscreen) {
+    g_Log.StartScope("CDemoWindow::IniWindow()");
+    m_bFullscreen = bFullscreen;
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = DemoWindowProc;
+    wc.hInstance = m_hInstance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassExA(&wc)) {
+        g_Log.LogLastError("RegisterClassEx");
+        g_Log.EndScope();
+        return false;
+    }
+
+    g_Log.Append("- Creating window with w: ")
+        .AppendInt(GetWidth())
+        .Append(" h: ")
+        .AppendInt(GetHeight())
+        .EndLine(g_cEndLine);
+    const DWORD dwStyle = m_bFullscreen ? WS_POPUP | WS_VISIBLE : WS_OVERLAPPEDWINDOW;
+    m_hWnd = CreateWindowExA(0, kClassName, m_strTitle.c_str(), dwStyle, CW_USEDEFAULT, CW_USEDEFAULT, GetWidth(),
+                             GetHeight(), nullptr, nullptr, m_hInstance, nullptr);
+    if (!m_hWnd) {
+        g_Log.LogLastError("CreateWindow");
+        g_Log.EndScope();
+        return false;
+    }
+    ShowWindow(m_hWnd, SW_SHOW);
+    UpdateWindow(m_hWnd);
+
+    if (m_bFullscreen) {
+        ShowCursor(FALSE);
+    } else if (!SetWindowPos(m_hWnd, nullptr, kWindowedX, kWindowedY, 0, 0, SWP_NOSIZE)) {
+        g_Log.LogLastError("SetWindowPos");
+        g_Log.EndScope();
+        return false;
+    }
+    g_Log.EndScope();
+    return true;
+}
+
+bool CDemoWindow::InitDevice() {
+    CD3DX* pD3DX = new CD3DX(m_hWnd, GetWidth(), GetHeight(), static_cast<int>(m_Mode.RefreshRate), m_bFullscreen);
+    if (pD3DX->Init()) {
+        SetD3DX(pD3DX);
+        return true;
+    }
+    pD3DX->ReleaseDevice();
+    delete pD3DX;
+    MessageBoxA(nullptr, "Failed to create D3D Device", "ERROR", MB_OK);
+    return false;
+}
+
+void CDemoWindow::SetTitle(std::string strTitle) {
+    m_strTitle = std::move(strTitle);
+    SetWindowTextA(m_hWnd, m_strTitle.c_str());
+}
+
+void CDemoWindow::GoFullscreen() {
+    if (m_bFullscreen) return;
+    g_Log.Append("Going to fullscreen...").EndLine(g_cEndLine);
+    m_bFullscreen = true;
+    if (CD3DX* pD3DX = GetD3DX()) {
+        pD3DX->ReleaseDevice();
+        delete pD3DX;
+        SetD3DX(nullptr);   // nothing may reach the old wrapper while the new one is made
+    }
+    DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+    UnregisterClassA(kClassName, m_hInstance);
+    // Without a window or a device the demo cannot go on: end as a failed start-up would.
+    if (!IniWindow(true)) throw new CErrorException("Can't initiate the window!");
+    if (!InitDevice()) throw new CErrorException("Can't initiate the device!");
+    g_Log.Append("Done!").EndLine(g_cEndLine);
+}
+
+LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+        case WM_DESTROY:
+            if (!g_bReload) g_bRunning = false;
+            PostQuitMessage(0);
+            return 1;
+        case WM_KEYDOWN:
+            if (wParam == VK_F1) {
+                g_bReload = true;
+                GetDemoWindow()->GoFullscreen();
+            }
+            break;
+        case WM_CHAR:
+            if (wParam == 27) {
+                PostQuitMessage(0);
+                g_bRunning = false;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
