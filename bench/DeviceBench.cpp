@@ -218,8 +218,8 @@ void BM_FillRatioDeviceToRawGl(benchmark::State& state) {
 BENCHMARK(BM_FillRatioDeviceToRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // An object as the scenes draw one: push, apply its overrides (a blend, no Z, no culling, a sampler
-// filter), set its world transform, texture, format and stream, draw a small quad, pop. The objects
-// alternate between two override sets, so every apply and pop really changes device state.
+// filter), set its world transform, texture, format and stream, draw a small quad, pop. With two
+// alternating override sets every apply and pop really changes device state.
 void BM_ObjectDrawWithStateStack(benchmark::State& state) {
     Scene& s = TheScene();
     if (!s.dev) return state.SkipWithError("no device");
@@ -242,7 +242,8 @@ void BM_ObjectDrawWithStateStack(benchmark::State& state) {
     s.dev->BeginScene();
     std::size_t i = 0;
     for (auto _ : state) {
-        CStateHolder* h = holders[i++ & 1];
+        CStateHolder* h = holders[state.range(0) ? (i & 1) : 0];
+        ++i;
         h->PushStateStack();
         h->ApplyStates();
         world._41 = static_cast<float>(i % 100) * 0.01f - 0.5f;
@@ -258,6 +259,55 @@ void BM_ObjectDrawWithStateStack(benchmark::State& state) {
     glFinish();
     s.dev->EndScene();
 }
-BENCHMARK(BM_ObjectDrawWithStateStack);
+// Argument 1: the objects alternate between the two override sets; 0: every object uses the first.
+BENCHMARK(BM_ObjectDrawWithStateStack)->Arg(1)->Arg(0);
+
+// The same object draws in raw GL: the same small quad, transform upload, texture and state changes
+// (blend, depth, culling), so the difference to the benchmark above is what the device adds.
+void BM_ObjectDrawRawGl(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.dev) return state.SkipWithError("no device");
+    auto* device = static_cast<platform::gfx::Device*>(s.dev);
+    device->MakeCurrent();
+    const GLuint program = platform::gfx::LinkProgram(
+        "#version 450 core\n"
+        "layout(location = 0) in vec3 p;\nlayout(location = 2) in vec4 c;\nlayout(location = 4) in vec2 t;\n"
+        "uniform mat4 wvp;\nout vec4 vc;\nout vec2 vt;\n"
+        "void main() { vc = c; vt = t; gl_Position = wvp * vec4(p, 1.0); }\n",
+        "#version 450 core\n"
+        "in vec4 vc;\nin vec2 vt;\nlayout(binding = 0) uniform sampler2D tex;\nout vec4 o;\n"
+        "void main() { o = texture(tex, vt) * vc; }\n");
+    const GLint wvp = glGetUniformLocation(program, "wvp");
+    RawQuad raw(s);
+    raw.Bind();
+    glUseProgram(program);
+    glEnable(GL_BLEND);
+    glFrontFace(GL_CW);   // the quad is clockwise on screen: a front face, as for the device
+    glDepthFunc(GL_LEQUAL);
+    D3DXMATRIX world;
+    D3DXMatrixScaling(&world, 0.004f, 0.004f, 1.0f);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const bool additive = !state.range(0) || (i & 1) == 0;
+        ++i;
+        if (additive) {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glBlendFunc(GL_ONE, GL_ONE);
+        } else {
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+            glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+        }
+        world._41 = static_cast<float>(i % 100) * 0.01f - 0.5f;
+        glProgramUniformMatrix4fv(program, wvp, 1, GL_FALSE, &world._11);
+        glBindTextureUnit(0, platform::gfx::StoreOf(s.texture)->Name());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        if ((i & 1023) == 0) glFinish();
+    }
+    glFinish();
+    glDeleteProgram(program);
+}
+BENCHMARK(BM_ObjectDrawRawGl)->Arg(1)->Arg(0);
 
 }  // namespace

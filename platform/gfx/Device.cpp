@@ -539,6 +539,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     const bool kindChanged = !m_stores[stage] || !store || m_stores[stage]->IsCube() != store->IsCube();
     m_textures[stage] = texture;
     m_stores[stage] = store;
+    if (store) m_boundUnits |= 1u << stage;
+    else m_boundUnits &= ~(1u << stage);
     if (stage == 0 && kindChanged) m_fixedDirty = true;
     return D3D_OK;
 }
@@ -733,8 +735,13 @@ void Device::ApplyRaster() {
 
 void Device::ApplySamplers() {
     GlState& gl = m_context->State();
+    std::uint32_t pending = 0;
     for (DWORD unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
         if (!(m_samplerDirty & (1u << unit))) continue;
+        if (!m_stores[unit]) {   // nothing samples an empty unit: its sampler waits for a texture
+            pending |= 1u << unit;
+            continue;
+        }
         const DWORD* s = m_ss[unit];
         const std::uint64_t key = (s[D3DSAMP_ADDRESSU] & 7) | (s[D3DSAMP_ADDRESSV] & 7) << 3 |
                                   (s[D3DSAMP_ADDRESSW] & 7) << 6 | (s[D3DSAMP_MAGFILTER] & 3) << 9 |
@@ -766,7 +773,7 @@ void Device::ApplySamplers() {
         });
         gl.Sampler(static_cast<int>(unit), sampler);
     }
-    m_samplerDirty = 0;
+    m_samplerDirty = pending;
 }
 
 void Device::UpdateFixedKeys(const VertexLayout& layout) {
@@ -920,13 +927,13 @@ bool Device::PrepareDraw(const VertexLayout& layout, IndexBuffer* indices) {
                 static_cast<GLsizei>(m_viewport.Width), static_cast<GLsizei>(m_viewport.Height), m_viewport.MinZ,
                 m_viewport.MaxZ);
     if (m_rasterDirty) ApplyRaster();
-    for (DWORD unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+    for (std::uint32_t units = m_boundUnits; units; units &= units - 1) {
+        const int unit = __builtin_ctz(units);
         TextureStore* store = m_stores[unit];
-        if (!store) continue;
         store->UploadIfDirty();
         gl.Texture(static_cast<int>(unit), store->Name());
     }
-    if (m_samplerDirty) ApplySamplers();
+    if (m_samplerDirty & m_boundUnits) ApplySamplers();
 
     if (m_fixedDirty || layout.FormatKey() != m_layoutKey) UpdateFixedKeys(layout);
     GLuint program = 0;
