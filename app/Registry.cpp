@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/LoadingScreen.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Timer.h"
@@ -69,6 +70,10 @@ CCamera* GetGlobalCamera() {
 }
 
 void SetLoadingScreen(CLoadingScreen* pScreen) { g_pLoadingScreen = pScreen; }
+// Scenes built with no loading screen registered (tools, tests) simply draw no progress.
+void LoadingTick() {
+    if (g_pLoadingScreen) g_pLoadingScreen->Tick();
+}
 
 void SetSound(CSound* pSound) { g_pSound = pSound; }
 CSound* GetSound() { return g_pSound; }

@@ -6,6 +6,7 @@
 #include "app/ControlPanel.h"
 #include "app/DemoWindow.h"
 #include "app/FrameRate.h"
+#include "app/LoadingScreen.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Registry.h"
@@ -45,7 +46,11 @@ int Run(HINSTANCE hInstance) {
     CControlPanel* pControlPanel = new CControlPanel(hInstance);
     if (!pControlPanel->CreateControlPanel(g_Options.bTools)) return FatalBox("Can't initiate the control window!");
 
+    SetLoadingScreen(new CLoadingScreen());
+    LoadingTick();
+
     SetSound(new CSound());
+    LoadingTick();
 
     CTimer* pTimer = new CTimer();
     pTimer->InitTimer();

@@ -264,3 +264,5 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
 // Shell string helper: compares two wide strings ignoring the case of ASCII letters; 0 when equal.
 int StrCmpIW(LPCWSTR a, LPCWSTR b);
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+// Shell path helper: the part of a path after its last '\\', '/' or ':' (Path.cpp).
+LPSTR PathFindFileNameA(LPCSTR path);

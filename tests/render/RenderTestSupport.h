@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "platform/win/Platform.h"
@@ -16,7 +18,10 @@ namespace rendertest {
 
 class LogCapture {
 public:
-    LogCapture() : m_path(::testing::TempDir() + "render_test_" + std::to_string(++s_count) + ".log") {
+    // The process id keeps test processes that ctest runs side by side off each other's files.
+    LogCapture()
+        : m_path(::testing::TempDir() + "render_test_" + std::to_string(getpid()) + "_" + std::to_string(++s_count) +
+                 ".log") {
         std::remove(m_path.c_str());
         g_Log = CLog(nullptr, m_path.c_str());
     }

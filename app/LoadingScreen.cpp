@@ -1,0 +1,35 @@
+#include "app/LoadingScreen.h"
+
+#include "app/DemoWindow.h"
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "render/TextureImage.h"
+
+namespace {
+constexpr float kProgressStep = 1.0f / 34.0f;   // a fixed step, not derived from the number of ticks
+}
+
+CLoadingScreen::CLoadingScreen() : m_pImage(nullptr), m_fProgress(0.0f), m_iTicks(0) {
+    m_pImage = new CTextureImage;
+    m_pImage->LoadTexture("./data", "tovik_load.jpg");
+    m_pImage->AddSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_pImage->AddSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+}
+
+void CLoadingScreen::Tick() {
+    ++m_iTicks;
+    g_Log.Append("-- Loading tick: ").AppendInt(m_iTicks).EndLine(g_cEndLine);
+    m_fProgress += kProgressStep;
+    const D3DDISPLAYMODE& mode = GetDemoWindow()->GetMode();
+    m_pImage->m_fWidth = static_cast<float>(mode.Width) * m_fProgress;
+    m_pImage->m_fHeight = static_cast<float>(mode.Height);
+    // The part left of the edge is shown at full window scale, not squeezed.
+    const float uv[4][2] = {{0, 0}, {m_fProgress, 0}, {m_fProgress, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        m_pImage->m_TexCoords[i].u = uv[i][0];
+        m_pImage->m_TexCoords[i].v = uv[i][1];
+    }
+    BeginFrame(0xFF000000);
+    static_cast<CSchedulerObject*>(m_pImage)->Update(0.0f);
+    EndFrame();
+}

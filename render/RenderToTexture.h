@@ -1,0 +1,23 @@
+// An off-screen colour target with its own projection. Between BeginRender and EndRender everything drawn
+// goes into m_pTexture; EndRender puts back the render target and projection that BeginRender replaced,
+// so pairs may nest. The device's depth-stencil buffer stays bound: a target is no larger than the back
+// buffer. Both calls end the current scene and begin a new one.
+#pragma once
+#include "platform/gfx/D3DXMath.h"
+
+class CRenderToTexture {
+public:
+    CRenderToTexture(int iWidth, int iHeight, float fNear, float fFar);
+    ~CRenderToTexture();
+
+    HRESULT BeginRender();
+    HRESULT EndRender();
+
+    int m_iWidth, m_iHeight;
+    float m_fNear, m_fFar;
+    D3DXMATRIX m_matProjection;
+    D3DXMATRIX m_matSavedProjection;
+    IDirect3DTexture9* m_pTexture;        // owned; users bind it as an effect texture
+    IDirect3DSurface9* m_pSurface;        // owned; level 0 of the texture
+    IDirect3DSurface9* m_pSavedSurface;   // render target 0 as BeginRender found it
+};

@@ -1,0 +1,3 @@
+#include "render/SchedulerObject.h"
+
+CSchedulerObject::~CSchedulerObject() = default;

@@ -1,0 +1,182 @@
+#include "render/TextureImage.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "app/DemoWindow.h"
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "render/D3DX.h"
+
+namespace {
+
+// The pictures carried as resources, by the name the scenes load them with.
+struct ImageResource {
+    const char* szName;
+    const char* szLogLine;
+    int iResource;
+};
+const ImageResource kImages[] = {
+    {"stripe.jpg", "- Resouce image: stripe", 136},
+    {"border.jpg", "- Resouce image : border", 141},
+    {"tovik_load.jpg", "- Resouce image : tovik_load.jpg", 138},
+    {"lumaris2.png", "- Resouce image : lumaris2.png", 139},
+    {"white.jpg", "- Resouce image : white.jpg", 140},
+};
+
+// A colour component: truncated toward zero, then its low 8 bits (256 gives 0, -1 gives 255).
+unsigned ColorByte(float f) {
+    if (!std::isfinite(f)) return 0;
+    const double d = std::fmod(std::trunc(static_cast<double>(f)), 4294967296.0);
+    return static_cast<unsigned>(static_cast<std::int64_t>(d)) & 0xFFu;
+}
+
+}  // namespace
+
+CTextureImage::CTextureImage()
+    : m_pVertexBuffer(nullptr),
+      m_pTexture(nullptr),
+      m_ImageInfo{},
+      m_vPosition(0, 0, 0),
+      m_fWidth(0),
+      m_fHeight(0),
+      m_vBuiltPosition(0, 0, 0),
+      m_fBuiltWidth(0),
+      m_fBuiltHeight(0),
+      m_vColor(255, 255, 255, 255),
+      m_vBuiltColor(255, 255, 255, 255),
+      m_pCamera(nullptr),
+      m_TexCoords{{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}},
+      m_vEye(0, 0, 0),
+      m_vLookAt(0, 0, 1),
+      m_vUp(0, 1, 0),
+      m_dwSavedFVF(0) {
+    g_Log.StartScope("CTextureImage::CTextureImage");
+    g_Log.Append("- Createing camera").EndLine(g_cEndLine);
+    m_pCamera = new CCamera;
+    m_pCamera->CreateCamera(1.0f, 10000.0f);
+    AddRenderState(D3DRS_LIGHTING, FALSE);
+    AddRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    g_Log.Append("- Creating vertex buffer").EndLine(g_cEndLine);
+    g_hr = GetDevice()->CreateVertexBuffer(4 * sizeof(ImageVertex), 0, D3DFVF_IMAGEVERTEX, D3DPOOL_DEFAULT,
+                                           &m_pVertexBuffer, nullptr);
+    g_Log.EndScope();
+}
+
+CTextureImage::~CTextureImage() {
+    if (m_pVertexBuffer) m_pVertexBuffer->Release();
+    if (m_pTexture) m_pTexture->Release();
+    delete m_pCamera;
+}
+
+void CTextureImage::LoadTexture(std::string strDirectory, std::string strName) {
+    g_Log.StartScope("CTextureImage::LoadTexture");
+    if (m_pTexture) {
+        m_pTexture->Release();
+        m_pTexture = nullptr;
+    }
+    const ImageResource* pResource = nullptr;
+    for (const ImageResource& r : kImages)
+        if (strName == r.szName) pResource = &r;
+    if (pResource) {
+        g_Log.Append(pResource->szLogLine).EndLine(g_cEndLine);
+        m_fWidth = m_fBuiltWidth = static_cast<float>(GetDemoWindow()->GetWidth());
+        m_fHeight = m_fBuiltHeight = static_cast<float>(GetDemoWindow()->GetHeight());
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
+                                              MAKEINTRESOURCE(pResource->iResource), &m_pTexture);
+    } else {
+        const std::string strPath = strDirectory + "/" + strName;
+        g_Log.Append("- Retriving image info").EndLine(g_cEndLine);
+        g_hr = D3DXGetImageInfoFromFileA(strPath.c_str(), &m_ImageInfo);
+        m_fWidth = m_fBuiltWidth = static_cast<float>(m_ImageInfo.Width);
+        m_fHeight = m_fBuiltHeight = static_cast<float>(m_ImageInfo.Height);
+        g_Log.Append("- Loading texture: ")
+            .Append(strPath)
+            .Append(" w: ")
+            .AppendInt(static_cast<int>(m_ImageInfo.Width))
+            .Append(" h: ")
+            .AppendInt(static_cast<int>(m_ImageInfo.Height))
+            .EndLine(g_cEndLine);
+        g_hr = D3DXCreateTextureFromFileA(GetDevice(), strPath.c_str(), &m_pTexture);
+    }
+    BuildQuad();
+    g_Log.EndScope();
+}
+
+bool CTextureImage::HasChanged() {
+    bool bSame = m_fWidth == m_fBuiltWidth && m_fHeight == m_fBuiltHeight && m_vPosition.x == m_vBuiltPosition.x &&
+                 m_vPosition.y == m_vBuiltPosition.y && m_vPosition.z == m_vBuiltPosition.z &&
+                 m_vColor.x == m_vBuiltColor.x && m_vColor.y == m_vBuiltColor.y && m_vColor.z == m_vBuiltColor.z &&
+                 m_vColor.w == m_vBuiltColor.w;
+    for (const ImageTexCoord& t : m_TexCoords) bSame = bSame && t.u == t.builtU && t.v == t.builtV;
+    if (bSame) return false;
+    m_fBuiltWidth = m_fWidth;
+    m_fBuiltHeight = m_fHeight;
+    m_vBuiltPosition = m_vPosition;
+    m_vBuiltColor = m_vColor;
+    for (ImageTexCoord& t : m_TexCoords) t.builtU = t.u, t.builtV = t.v;
+    return true;
+}
+
+void CTextureImage::BuildQuad() {
+    const D3DCOLOR color = D3DCOLOR_ARGB(ColorByte(m_vColor.w), ColorByte(m_vColor.x), ColorByte(m_vColor.y),
+                                         ColorByte(m_vColor.z));
+    const float x = m_vPosition.x, y = m_vPosition.y, w = m_fWidth, h = m_fHeight;
+    ImageVertex quad[4] = {
+        {x, y, 0, color, m_TexCoords[0].u, m_TexCoords[0].v},
+        {x + w, y, 0, color, m_TexCoords[1].u, m_TexCoords[1].v},
+        {x + w, y + h, 0, color, m_TexCoords[2].u, m_TexCoords[2].v},
+        {x, y + h, 0, color, m_TexCoords[3].u, m_TexCoords[3].v},
+    };
+    g_hr = m_pCamera->SetView(m_vEye, m_vLookAt, m_vUp);
+    IDirect3DDevice9* pDevice = GetDevice();
+    D3DVIEWPORT9 viewport;
+    D3DXMATRIX matView, matProjection, matWorld;
+    g_hr = pDevice->GetViewport(&viewport);
+    g_hr = pDevice->GetTransform(D3DTS_VIEW, &matView);
+    g_hr = pDevice->GetTransform(D3DTS_PROJECTION, &matProjection);
+    g_hr = pDevice->GetTransform(D3DTS_WORLD, &matWorld);
+    for (ImageVertex& v : quad) {
+        const D3DXVECTOR3 vScreen(v.x, v.y, 0.01f);
+        D3DXVECTOR3 vWorld;
+        D3DXVec3Unproject(&vWorld, &vScreen, &viewport, &matProjection, &matView, &matWorld);
+        v.x = vWorld.x;
+        v.y = vWorld.y;
+        v.z = vWorld.z + m_vPosition.z;
+    }
+    void* pData = nullptr;
+    if (m_pVertexBuffer && SUCCEEDED(g_hr = m_pVertexBuffer->Lock(0, 0, &pData, 0))) {
+        std::memcpy(pData, quad, sizeof quad);
+        g_hr = m_pVertexBuffer->Unlock();
+    }
+    m_bQuadBuilt = true;
+}
+
+void CTextureImage::BeginDraw(float fTime) {
+    IDirect3DDevice9* pDevice = GetDevice();
+    g_hr = pDevice->GetTransform(D3DTS_VIEW, &m_matSavedView);
+    UpdateAnimators(fTime);
+    PushStateStack();
+    ApplyStates();
+    if (HasChanged() || !m_bQuadBuilt) BuildQuad();
+    g_hr = pDevice->GetFVF(&m_dwSavedFVF);
+    g_hr = pDevice->SetFVF(D3DFVF_IMAGEVERTEX);
+    g_hr = pDevice->SetStreamSource(0, m_pVertexBuffer, 0, sizeof(ImageVertex));
+    if (m_pTexture) g_hr = pDevice->SetTexture(0, m_pTexture);
+    g_hr = m_pCamera->SetView(m_vEye, m_vLookAt, m_vUp);
+}
+
+void CTextureImage::EndDraw() {
+    IDirect3DDevice9* pDevice = GetDevice();
+    g_hr = pDevice->SetFVF(m_dwSavedFVF);
+    if (m_pTexture) g_hr = pDevice->SetTexture(0, nullptr);
+    PopStateStack();
+    g_hr = pDevice->SetTransform(D3DTS_VIEW, &m_matSavedView);
+}
+
+void CTextureImage::Update(float fTime) {
+    BeginDraw(fTime);
+    g_hr = GetDevice()->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    EndDraw();
+}

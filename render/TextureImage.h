@@ -1,0 +1,55 @@
+// A textured, tinted rectangle given in pixels of the current render target. Its corners are unprojected
+// at viewport depth 0.01 through the viewport, projection and world in force and the view of the image's
+// own camera, so the quad lands on exactly those pixels whatever the projection. The quad is rebuilt only
+// when a parameter changed since the last build.
+#pragma once
+#include "platform/gfx/ImageLoader.h"
+#include "render/AnimatorHolder.h"
+#include "render/Camera.h"
+#include "render/SchedulerObject.h"
+#include "render/StateHolder.h"
+
+#include <string>
+
+struct ImageVertex {
+    float x, y, z;       // world space, from the unprojection
+    D3DCOLOR diffuse;    // the image colour
+    float u, v;
+};
+constexpr DWORD D3DFVF_IMAGEVERTEX = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct ImageTexCoord {
+    float u, v;
+    float builtU, builtV;   // as at the last build
+};
+
+class CTextureImage : public CAnimatorHolder, public CSchedulerObject, public CStateHolder {
+public:
+    CTextureImage();
+    ~CTextureImage() override;
+
+    void LoadTexture(std::string strDirectory, std::string strName);
+    void Update(float fTime) override;
+    void BeginDraw(float fTime);
+    void EndDraw();
+    bool HasChanged();
+    void BuildQuad();
+
+    IDirect3DVertexBuffer9* m_pVertexBuffer;   // four ImageVertex, owned
+    IDirect3DTexture9* m_pTexture;             // owned; null for the effect classes
+    D3DXIMAGE_INFO m_ImageInfo;                // of a picture loaded from a file
+    D3DXVECTOR3 m_vPosition;                   // x, y: top-left pixel; z: push-back in world units
+    float m_fWidth, m_fHeight;                 // pixels
+    D3DXVECTOR3 m_vBuiltPosition;
+    float m_fBuiltWidth, m_fBuiltHeight;
+    D3DXVECTOR4 m_vColor;                      // red, green, blue, alpha, 0 to 255
+    D3DXVECTOR4 m_vBuiltColor;
+    CCamera* m_pCamera;                        // owned
+    D3DXMATRIX m_matSavedView;
+    ImageTexCoord m_TexCoords[4];              // top-left, top-right, bottom-right, bottom-left
+    D3DXVECTOR3 m_vEye, m_vLookAt, m_vUp;      // the private camera's placement
+    DWORD m_dwSavedFVF;
+
+private:
+    bool m_bQuadBuilt = false;   // an image drawn before any build builds its quad first
+};

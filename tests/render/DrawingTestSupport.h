@@ -1,0 +1,78 @@
+// A registered headless device with a render window of the same size, the captured log as text, and
+// read-back helpers: what the effect, mesh, image and render-target tests share.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "app/DemoWindow.h"
+#include "platform/gfx/ReadBack.h"
+
+namespace drawtest {
+
+inline D3DDISPLAYMODE Mode(UINT width, UINT height) { return D3DDISPLAYMODE{width, height, 60, D3DFMT_X8R8G8B8}; }
+
+class DrawingTest : public ::testing::Test {
+protected:
+    explicit DrawingTest(int width = 128, int height = 96)
+        : m_reg(width, height), m_window(nullptr, Mode(static_cast<UINT>(width), static_cast<UINT>(height))) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(m_reg.Ok());
+        SetDemoWindow(&m_window);
+        dev = GetDevice();
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    }
+    void TearDown() override { SetDemoWindow(nullptr); }
+
+    // The whole log so far, lines joined with '\n'.
+    std::string LogText() const {
+        std::string text;
+        for (const std::string& line : m_log.Lines()) text += line + "\n";
+        return text;
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : m_log.Lines())
+            if (l == line) return true;
+        return false;
+    }
+    bool LoggedStarting(const std::string& prefix) const {
+        for (const std::string& l : m_log.Lines())
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+    platform::gfx::Image BackBuffer() {
+        platform::gfx::Image image;
+        EXPECT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+        return image;
+    }
+    static platform::gfx::Image Surface(IDirect3DSurface9* surface) {
+        platform::gfx::Image image;
+        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
+        return image;
+    }
+
+    rendertest::LogCapture m_log;
+    rendertest::RegisteredDevice m_reg;
+    CDemoWindow m_window;
+    IDirect3DDevice9* dev = nullptr;
+};
+
+// The texels of level 0 of a lockable texture, row by row.
+inline std::vector<D3DCOLOR> Texels(IDirect3DTexture9* texture) {
+    std::vector<D3DCOLOR> texels;
+    D3DSURFACE_DESC d{};
+    D3DLOCKED_RECT r{};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &d)) || FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY)))
+        return texels;
+    for (UINT y = 0; y < d.Height; ++y)
+        for (UINT x = 0; x < d.Width; ++x)
+            texels.push_back(*reinterpret_cast<const D3DCOLOR*>(static_cast<const unsigned char*>(r.pBits) + y * r.Pitch + x * 4));
+    texture->UnlockRect(0);
+    return texels;
+}
+
+}  // namespace drawtest

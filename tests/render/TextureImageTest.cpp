@@ -1,0 +1,238 @@
+// CTextureImage: the quad on exactly its pixels whatever the projection and world, colour packing by
+// truncation to the low 8 bits, rebuilding only on change, the picture table and file pictures, and what
+// a draw leaves behind on the device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "DrawingTestSupport.h"
+#include "render/TextureImage.h"
+#include "tests/support/Fixtures.h"
+
+namespace {
+
+constexpr D3DCOLOR kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000;
+
+class TextureImageTest : public drawtest::DrawingTest {
+protected:
+    void SetUp() override {
+        DrawingTest::SetUp();
+        m_bOwnPicture = fixtures::Embed("RCDATA", 138, fixtures::SolidBmp(8, 6, 0xFF3366CC)) || s_bOwnPicture;
+        s_bOwnPicture = m_bOwnPicture;
+    }
+    static inline bool s_bOwnPicture = false;   // the fixture, not the production's picture, is resource 138
+    bool m_bOwnPicture = false;
+
+    void Frame(CTextureImage& image) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        dev->BeginScene();
+        static_cast<CSchedulerObject&>(image).Update(0.0f);
+        dev->EndScene();
+    }
+
+    std::vector<ImageVertex> Quad(CTextureImage& image) {
+        void* data = nullptr;
+        image.m_pVertexBuffer->Lock(0, 0, &data, 0);
+        std::vector<ImageVertex> quad(static_cast<ImageVertex*>(data), static_cast<ImageVertex*>(data) + 4);
+        image.m_pVertexBuffer->Unlock();
+        return quad;
+    }
+
+    void ZeroQuad(CTextureImage& image) {
+        void* data = nullptr;
+        image.m_pVertexBuffer->Lock(0, 0, &data, 0);
+        std::memset(data, 0, 4 * sizeof(ImageVertex));
+        image.m_pVertexBuffer->Unlock();
+    }
+
+    // Every pixel inside [x0, x1) × [y0, y1) is `inside`, every other one black.
+    ::testing::AssertionResult Covers(const platform::gfx::Image& f, UINT x0, UINT y0, UINT x1, UINT y1, D3DCOLOR inside) {
+        for (UINT y = 0; y < f.height; ++y)
+            for (UINT x = 0; x < f.width; ++x) {
+                const D3DCOLOR expected = x >= x0 && x < x1 && y >= y0 && y < y1 ? inside : kBlack;
+                if (f.At(x, y) != expected)
+                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << f.At(x, y);
+            }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(TextureImageTest, ConstructionLogsAndDeclaresItsStates) {
+    CTextureImage image;
+    EXPECT_TRUE(Logged("Start: CTextureImage::CTextureImage"));
+    EXPECT_TRUE(Logged("- Createing camera"));
+    EXPECT_TRUE(Logged("- Creating vertex buffer"));
+    ASSERT_TRUE(image.m_pVertexBuffer);
+    D3DVERTEXBUFFER_DESC d{};
+    image.m_pVertexBuffer->GetDesc(&d);
+    EXPECT_EQ(d.Size, 96u);
+    EXPECT_EQ(d.FVF, 0x142u);
+    EXPECT_EQ(d.Pool, D3DPOOL_DEFAULT);
+    EXPECT_EQ(image.m_vColor.x, 255.0f);
+    EXPECT_EQ(image.m_TexCoords[2].u, 1.0f);
+    EXPECT_EQ(image.m_TexCoords[2].v, 1.0f);
+}
+
+TEST_F(TextureImageTest, AnImageCoversExactlyItsPixelsWhateverTheProjectionAndWorld) {
+    struct Case {
+        float fov, aspect, zn, zf;
+        float worldX, worldScale;
+    } cases[] = {
+        {D3DX_PI / 4, 128.0f / 96.0f, 1.0f, 10000.0f, 0, 1},
+        {D3DX_PI / 3, 2.0f, 0.1f, 100.0f, 0, 1},
+        {D3DX_PI / 8, 0.5f, 0.01f, 5000.0f, 0, 1},
+        {D3DX_PI / 4, 128.0f / 96.0f, 1.0f, 10000.0f, 30.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        CTextureImage image;
+        D3DXMATRIX projection, world, scale, move;
+        D3DXMatrixPerspectiveFovLH(&projection, c.fov, c.aspect, c.zn, c.zf);
+        D3DXMatrixScaling(&scale, c.worldScale, c.worldScale, c.worldScale);
+        D3DXMatrixTranslation(&move, c.worldX, 0, 0);
+        D3DXMatrixMultiply(&world, &scale, &move);
+        dev->SetTransform(D3DTS_PROJECTION, &projection);
+        dev->SetTransform(D3DTS_WORLD, &world);
+        image.m_vPosition = D3DXVECTOR3(10, 20, 0);
+        image.m_fWidth = 64;
+        image.m_fHeight = 64;
+        Frame(image);
+        const platform::gfx::Image f = BackBuffer();
+        if (const char* dir = std::getenv("LUMARIS_PICTURES"); dir && &c == cases)
+            platform::gfx::SavePng(f, std::string(dir) + "/image_10_20.png");
+        EXPECT_TRUE(Covers(f, 10, 20, 74, 84, kWhite)) << c.fov << " " << c.zn << " " << c.worldX;
+    }
+}
+
+TEST_F(TextureImageTest, ColourComponentsAreTruncatedToTheirLow8Bits) {
+    struct Case {
+        D3DXVECTOR4 color;
+        D3DCOLOR packed;
+    } cases[] = {
+        {{255, 255, 255, 128}, 0x80FFFFFF},
+        {{10.9f, 0, 0, 255}, 0xFF0A0000},
+        {{256, 0, 0, 255}, 0xFF000000},
+        {{-1, 0, 0, 255}, 0xFFFF0000},
+        {{0, 511.5f, 1.99f, -0.5f}, 0x0000FF01},
+    };
+    CTextureImage image;
+    for (const Case& c : cases) {
+        image.m_vColor = c.color;
+        image.BuildQuad();
+        for (const ImageVertex& v : Quad(image)) EXPECT_EQ(v.diffuse, c.packed) << std::hex << c.packed;
+    }
+}
+
+TEST_F(TextureImageTest, OnlyAChangedParameterRebuildsTheQuad) {
+    CTextureImage image;
+    image.m_vPosition = D3DXVECTOR3(10, 20, 0);
+    image.m_fWidth = image.m_fHeight = 16;
+    Frame(image);
+    ASSERT_TRUE(Covers(BackBuffer(), 10, 20, 26, 36, kWhite));
+
+    // Nothing changed: the buffer is not written again, so what was put into it is what is drawn.
+    ZeroQuad(image);
+    Frame(image);
+    EXPECT_TRUE(Covers(BackBuffer(), 0, 0, 0, 0, kBlack));
+    EXPECT_FALSE(image.HasChanged());
+
+    // A new projection alone does not rebuild either.
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 3, 1.0f, 0.5f, 50.0f);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    Frame(image);
+    EXPECT_TRUE(Covers(BackBuffer(), 0, 0, 0, 0, kBlack));
+
+    // A new colour does, with the projection now in force.
+    image.m_vColor = D3DXVECTOR4(255, 0, 0, 255);
+    Frame(image);
+    EXPECT_TRUE(Covers(BackBuffer(), 10, 20, 26, 36, kRed));
+
+    // So does a texture coordinate.
+    ZeroQuad(image);
+    image.m_TexCoords[1].u = 0.5f;
+    Frame(image);
+    EXPECT_TRUE(Covers(BackBuffer(), 10, 20, 26, 36, kRed));
+}
+
+TEST_F(TextureImageTest, ResourcePictureTakesTheWindowSizeAndNoDisk) {
+    CTextureImage image;
+    image.LoadTexture("./data", "tovik_load.jpg");
+    EXPECT_TRUE(Logged("Start: CTextureImage::LoadTexture"));
+    EXPECT_TRUE(Logged("- Resouce image : tovik_load.jpg"));
+    EXPECT_FALSE(Logged("- Retriving image info"));
+    EXPECT_EQ(image.m_fWidth, 128.0f);
+    EXPECT_EQ(image.m_fHeight, 96.0f);
+    EXPECT_FALSE(image.HasChanged());   // the built copies were set with the size
+    ASSERT_TRUE(image.m_pTexture);
+    IDirect3DTexture9* direct = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromResourceA(dev, nullptr, MAKEINTRESOURCE(138), &direct), D3D_OK);
+    EXPECT_EQ(drawtest::Texels(image.m_pTexture), drawtest::Texels(direct));
+    direct->Release();
+}
+
+TEST_F(TextureImageTest, OtherNamesAreFilesWithTheirOwnSize) {
+    const std::string dir = ::testing::TempDir() + "images_" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    platform::gfx::Image picture;
+    picture.width = 5;
+    picture.height = 3;
+    picture.pixels.assign(15, kRed);
+    ASSERT_TRUE(platform::gfx::SavePng(picture, dir + "/pic.png"));
+
+    CTextureImage image;
+    image.LoadTexture(dir, "pic.png");
+    EXPECT_TRUE(Logged("- Retriving image info"));
+    EXPECT_TRUE(Logged("- Loading texture: " + dir + "/pic.png w: 5 h: 3"));
+    EXPECT_EQ(image.m_fWidth, 5.0f);
+    EXPECT_EQ(image.m_fHeight, 3.0f);
+    ASSERT_TRUE(image.m_pTexture);
+    image.m_vPosition = D3DXVECTOR3(100, 50, 0);
+    Frame(image);
+    EXPECT_TRUE(Covers(BackBuffer(), 100, 50, 105, 53, kRed));
+
+    // A name that differs only in case is another file; a missing file leaves no texture and no size.
+    CTextureImage missing;
+    missing.LoadTexture(dir, "Pic.png");
+    EXPECT_TRUE(Logged("- Loading texture: " + dir + "/Pic.png w: 0 h: 0"));
+    EXPECT_EQ(missing.m_pTexture, nullptr);
+    std::remove((dir + "/pic.png").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(TextureImageTest, ADrawPutsBackViewFormatStatesAndEmptiesStageZero) {
+    CTextureImage image;
+    image.LoadTexture("./data", "tovik_load.jpg");
+    image.AddRenderState(D3DRS_ZENABLE, FALSE);
+    D3DXMATRIX view;
+    const D3DXVECTOR3 eye(1, 2, -30), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    Frame(image);
+    D3DXMATRIX after;
+    dev->GetTransform(D3DTS_VIEW, &after);
+    EXPECT_EQ(std::memcmp(&after, &view, sizeof view), 0);
+    DWORD v = 0;
+    dev->GetFVF(&v);
+    EXPECT_EQ(v, static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL));
+    dev->GetRenderState(D3DRS_LIGHTING, &v);
+    EXPECT_EQ(v, static_cast<DWORD>(TRUE));
+    dev->GetRenderState(D3DRS_CULLMODE, &v);
+    EXPECT_EQ(v, static_cast<DWORD>(D3DCULL_CCW));
+    dev->GetRenderState(D3DRS_ZENABLE, &v);
+    EXPECT_EQ(v, static_cast<DWORD>(D3DZB_TRUE));
+    IDirect3DBaseTexture9* stage0 = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    dev->GetTexture(0, &stage0);
+    EXPECT_EQ(stage0, nullptr);
+    // The picture was drawn over the whole window.
+    if (m_bOwnPicture) {
+        EXPECT_EQ(BackBuffer().At(64, 48), 0xFF3366CCu);
+    }
+}
+
+}  // namespace
