@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Timer.h"
+#include "media/Sound.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
 #include "script/XmlParser.h"
@@ -29,6 +30,8 @@ int FatalBox(const char* szText) {
 int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
+
+    SetSound(new CSound());
 
     CTimer* pTimer = new CTimer();
     pTimer->InitTimer();

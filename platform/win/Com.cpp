@@ -1,5 +1,8 @@
 #include "platform/win/Com.h"
 
+#include "platform/av/DShow.h"
+#include "platform/av/FilterGraph.h"
+
 #include <gst/gst.h>
 
 #include "platform/dom/DomDocument.h"
@@ -15,6 +18,7 @@ namespace {
 constexpr ComClass kClasses[] = {
     {nullptr, nullptr},
     {&CLSID_DOMDocument30, platform::dom::CreateDomDocument},
+    {&CLSID_FilterGraph, platform::av::CreateFilterGraph},
 };
 
 }  // namespace

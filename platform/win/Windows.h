@@ -24,6 +24,8 @@ using UINT_PTR = std::uintptr_t;
 using SIZE_T = std::size_t;
 using ATOM = WORD;
 using LANGID = WORD;
+using LONGLONG = std::int64_t;
+using LONG_PTR = std::intptr_t;
 
 struct HWND__;                                  // a window or dialog of the platform layer
 using HWND = HWND__*;
@@ -86,6 +88,18 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
+    return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
+}
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
@@ -249,3 +263,4 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 // Shell string helper: compares two wide strings ignoring the case of ASCII letters; 0 when equal.
 int StrCmpIW(LPCWSTR a, LPCWSTR b);
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;

@@ -1,0 +1,3 @@
+#include "app/LastResult.h"
+
+HRESULT g_hr = S_OK;

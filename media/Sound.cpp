@@ -1,0 +1,82 @@
+#include "media/Sound.h"
+
+#include <vector>
+
+#include "app/LastResult.h"
+#include "app/Log.h"
+
+namespace {
+
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+}  // namespace
+
+CSound::CSound()
+    : m_pGraphBuilder(nullptr),
+      m_pMediaControl(nullptr),
+      m_pMediaEvent(nullptr),
+      m_pBasicAudio(nullptr),
+      m_pMediaSeeking(nullptr),
+      m_pMediaPosition(nullptr) {}
+
+CSound::~CSound() {
+    SafeRelease(m_pMediaEvent);
+    SafeRelease(m_pMediaSeeking);
+    SafeRelease(m_pMediaPosition);
+    SafeRelease(m_pMediaControl);
+    SafeRelease(m_pBasicAudio);
+    SafeRelease(m_pGraphBuilder);
+}
+
+void CSound::LoadMP3(std::string strFile) {
+    g_Log.StartScope("CSound::LoadMP3()");
+    g_Log.Append("- Initialize the interface for DirectShow's GraphBuilder").EndLine(g_cEndLine);
+    g_hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                            reinterpret_cast<void**>(&m_pGraphBuilder));
+    if (FAILED(g_hr)) {
+        g_Log.EndScope();
+        return;
+    }
+    g_Log.Append("- Loading file: ").Append(strFile).EndLine(g_cEndLine);
+
+    // Sized for the whole path, terminator included.
+    const int nChars = MultiByteToWideChar(CP_ACP, 0, strFile.c_str(), -1, nullptr, 0);
+    std::vector<WCHAR> wFile(nChars > 0 ? nChars : 1, u'\0');
+    MultiByteToWideChar(CP_ACP, 0, strFile.c_str(), -1, wFile.data(), static_cast<int>(wFile.size()));
+    g_hr = m_pGraphBuilder->RenderFile(wFile.data(), nullptr);
+
+    g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl));
+    g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pMediaEvent));
+    g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pMediaSeeking));
+    g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&m_pMediaPosition));
+    g_hr = m_pGraphBuilder->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pBasicAudio));
+    // Full volume: no attenuation.
+    g_hr = m_pBasicAudio ? m_pBasicAudio->put_Volume(0) : E_NOINTERFACE;
+    g_Log.EndScope();
+}
+
+// Without a graph (creation failed, or nothing loaded) the operations do nothing and report E_POINTER.
+HRESULT CSound::Play() {
+    g_hr = m_pMediaControl ? m_pMediaControl->Run() : E_POINTER;
+    return g_hr;
+}
+
+HRESULT CSound::Stop() {
+    g_hr = m_pMediaControl ? m_pMediaControl->Stop() : E_POINTER;
+    return g_hr;
+}
+
+HRESULT CSound::Seek(float fTime) {
+    // 100-ns units, truncated toward zero.
+    LONGLONG llPosition = static_cast<LONGLONG>(static_cast<long double>(fTime) * 1000 * 1000 * 10);
+    g_hr = m_pMediaSeeking ? m_pMediaSeeking->SetPositions(&llPosition, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                           AM_SEEKING_NoPositioning)
+                           : E_POINTER;
+    return g_hr;
+}

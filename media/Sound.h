@@ -1,0 +1,29 @@
+// The music player: one file played through a filter graph. It keeps no state of its own; whoever sets the
+// demo time seeks it to stay in step.
+#pragma once
+#include <string>
+
+#include "platform/av/DShow.h"
+
+class CSound {
+public:
+    CSound();
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
+
+    void LoadMP3(std::string strFile);
+    HRESULT Play();
+    HRESULT Stop();
+    HRESULT Seek(float fTime);
+
+private:
+    friend class CSoundProbe;   // tests read the graph's position
+
+    IGraphBuilder* m_pGraphBuilder;
+    IMediaControl* m_pMediaControl;
+    IMediaEventEx* m_pMediaEvent;    // held, not used
+    IBasicAudio* m_pBasicAudio;
+    IMediaSeeking* m_pMediaSeeking;
+    IMediaPosition* m_pMediaPosition;   // held, not used
+};
