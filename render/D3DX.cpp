@@ -2,8 +2,6 @@
 
 #include "app/Log.h"
 
-HRESULT g_hr = S_OK;
-
 CD3DX::CD3DX(HWND hWnd, int iWidth, int iHeight, int iRefreshRate, bool bFullscreen)
     : m_pD3D(nullptr),
       m_pDevice(nullptr),

@@ -1,10 +1,8 @@
 // The device wrapper: the Direct3D object and the one device of the render window, its start-up
 // log and the frame bracket. There is one at a time; the render window creates and registers it.
 #pragma once
+#include "app/LastResult.h"
 #include "platform/gfx/D3D9.h"
-
-// The program-wide last result of Direct3D, D3DX and DirectShow calls; nothing decides on it.
-extern HRESULT g_hr;
 
 class CD3DX {
 public:
