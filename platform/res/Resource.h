@@ -1,5 +1,6 @@
 // Embedded resources, found by type ("X", "RCDATA", "BITMAP", "DIALOG", "SCRIPT") and number.
 // The table is filled before main by the generated registrations in resources/; lookups never allocate.
+// A "BITMAP" holds a packed DIB (no file header), as a bitmap resource does; names map to numbers in Names.h.
 #pragma once
 #include <cstddef>
 #include <optional>
