@@ -19,13 +19,24 @@ CLoadingScreen* g_pLoadingScreen = nullptr;
 CSound* g_pSound = nullptr;
 CTimer* g_pDemoTimer = nullptr;
 CXmlParser* g_pScriptStore = nullptr;
-std::vector<bool> g_ShotsTaken;   // per --shot request
+std::vector<bool> g_ShotsTaken;           // per --shot request
+std::vector<CShotRequest> g_ShotsKnown;   // the requests g_ShotsTaken belongs to
+
+bool SameShots(const std::vector<CShotRequest>& a, const std::vector<CShotRequest>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].fTime != b[i].fTime || a[i].strFile != b[i].strFile) return false;
+    return true;
+}
 
 // --shot: the first frame presented at a demo time >= S is saved. Only frames of the frame loop count
 // (the loading screen presents before the clock is first sampled, at time 0).
 void SaveDueShots() {
     if (g_Options.shots.empty() || !g_pDemoTimer || g_iFrameCount <= 1 || !g_pD3DX) return;
-    g_ShotsTaken.resize(g_Options.shots.size(), false);
+    if (!SameShots(g_ShotsKnown, g_Options.shots)) {
+        g_ShotsKnown = g_Options.shots;
+        g_ShotsTaken.assign(g_Options.shots.size(), false);
+    }
     const float t = g_pDemoTimer->GetTime();
     platform::gfx::Image image;
     for (std::size_t i = 0; i < g_Options.shots.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gfx/FixedFunction.h"
@@ -256,8 +257,12 @@ bool Device::CreateBackBuffer() {
     m_viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
     // A new back buffer holds black, as a freshly created swap chain shows.
     const GLfloat black[4] = {0, 0, 0, 1};
-    glClearNamedFramebufferfv(m_backFbo, GL_COLOR, 0, black);
-    if (m_depth) glClearNamedFramebufferfi(m_backFbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_backFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearBufferfv(GL_COLOR, 0, black);
+    if (m_depth) glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
     m_context->State().Invalidate();
     return true;
 }
@@ -382,6 +387,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     m_rasterDirty = true;
     const D3DCOLORVALUE c = ColorValue(color);
     const GLfloat rgba[4] = {c.r, c.g, c.b, c.a};
+    // Through the bound framebuffer: Mesa clips named-framebuffer clears against the bound one.
+    gl.DrawFramebuffer(m_targetFbo);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         x1 = std::max<LONG>(x1, static_cast<LONG>(m_viewport.X));
         y1 = std::max<LONG>(y1, static_cast<LONG>(m_viewport.Y));
@@ -389,14 +396,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         y2 = std::min<LONG>(y2, static_cast<LONG>(m_viewport.Y + m_viewport.Height));
         if (x2 <= x1 || y2 <= y1) return;
         gl.Scissor(true, x1, y1, x2 - x1, y2 - y1);
-        if (flags & D3DCLEAR_TARGET) glClearNamedFramebufferfv(m_targetFbo, GL_COLOR, 0, rgba);
+        if (flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, rgba);
         if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL))
-            glClearNamedFramebufferfi(m_targetFbo, GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
         else if (flags & D3DCLEAR_ZBUFFER)
-            glClearNamedFramebufferfv(m_targetFbo, GL_DEPTH, 0, &z);
+            glClearBufferfv(GL_DEPTH, 0, &z);
         else if (flags & D3DCLEAR_STENCIL) {
             const GLint s = static_cast<GLint>(stencil);
-            glClearNamedFramebufferiv(m_targetFbo, GL_STENCIL, 0, &s);
+            glClearBufferiv(GL_STENCIL, 0, &s);
         }
     };
     if (count && rects)
@@ -435,13 +442,15 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     gl.Scissor(false);
     gl.ColorMask(0xF);
     m_rasterDirty = true;
+    gl.DrawFramebuffer(0);
     if (a.width < w || a.height < h) {
         const GLfloat black[4] = {0, 0, 0, 1};
-        glClearNamedFramebufferfv(0, GL_COLOR, 0, black);
+        glClearBufferfv(GL_COLOR, 0, black);
     }
     const bool same = x1 - x0 == static_cast<int>(m_width) && y1 - y0 == static_cast<int>(m_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
     // Window rows count from the bottom: the top row of the back buffer goes to the top of the window.
-    glBlitNamedFramebuffer(m_backFbo, 0, 0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
+    glBlitFramebuffer(0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
                            x1, h - y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_sdl);
     return D3D_OK;
@@ -530,6 +539,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     const bool kindChanged = !m_stores[stage] || !store || m_stores[stage]->IsCube() != store->IsCube();
     m_textures[stage] = texture;
     m_stores[stage] = store;
+    if (store) m_boundUnits |= 1u << stage;
+    else m_boundUnits &= ~(1u << stage);
     if (stage == 0 && kindChanged) m_fixedDirty = true;
     return D3D_OK;
 }
@@ -724,8 +735,13 @@ void Device::ApplyRaster() {
 
 void Device::ApplySamplers() {
     GlState& gl = m_context->State();
+    std::uint32_t pending = 0;
     for (DWORD unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
         if (!(m_samplerDirty & (1u << unit))) continue;
+        if (!m_stores[unit]) {   // nothing samples an empty unit: its sampler waits for a texture
+            pending |= 1u << unit;
+            continue;
+        }
         const DWORD* s = m_ss[unit];
         const std::uint64_t key = (s[D3DSAMP_ADDRESSU] & 7) | (s[D3DSAMP_ADDRESSV] & 7) << 3 |
                                   (s[D3DSAMP_ADDRESSW] & 7) << 6 | (s[D3DSAMP_MAGFILTER] & 3) << 9 |
@@ -757,7 +773,7 @@ void Device::ApplySamplers() {
         });
         gl.Sampler(static_cast<int>(unit), sampler);
     }
-    m_samplerDirty = 0;
+    m_samplerDirty = pending;
 }
 
 void Device::UpdateFixedKeys(const VertexLayout& layout) {
@@ -911,13 +927,13 @@ bool Device::PrepareDraw(const VertexLayout& layout, IndexBuffer* indices) {
                 static_cast<GLsizei>(m_viewport.Width), static_cast<GLsizei>(m_viewport.Height), m_viewport.MinZ,
                 m_viewport.MaxZ);
     if (m_rasterDirty) ApplyRaster();
-    for (DWORD unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+    for (std::uint32_t units = m_boundUnits; units; units &= units - 1) {
+        const int unit = __builtin_ctz(units);
         TextureStore* store = m_stores[unit];
-        if (!store) continue;
         store->UploadIfDirty();
         gl.Texture(static_cast<int>(unit), store->Name());
     }
-    if (m_samplerDirty) ApplySamplers();
+    if (m_samplerDirty & m_boundUnits) ApplySamplers();
 
     if (m_fixedDirty || layout.FormatKey() != m_layoutKey) UpdateFixedKeys(layout);
     GLuint program = 0;
@@ -962,6 +978,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     } else {
         glDrawArrays(prim.mode, static_cast<GLint>(startVertex), prim.vertices);
     }
+#ifndef NDEBUG
+    // Debug builds only: a GL error here means the state mapping above is wrong.
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        std::fprintf(stderr, "gfx: GL error 0x%x after a draw\n", error);
+#endif
     return D3D_OK;
 }
 

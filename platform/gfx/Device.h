@@ -164,6 +164,7 @@ private:
     D3DMATERIAL9 m_material{};
     std::array<IDirect3DBaseTexture9*, D3D_MAX_SAMPLERS> m_textures{};
     std::array<TextureStore*, D3D_MAX_SAMPLERS> m_stores{};
+    std::uint32_t m_boundUnits = 0;   // bit per unit with a texture
 
     VertexBuffer* m_stream = nullptr;
     UINT m_streamOffset = 0, m_streamStride = 0;

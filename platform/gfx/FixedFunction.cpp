@@ -191,11 +191,11 @@ std::string FixedPixelSource(std::uint64_t key) {
         s += alphaOp == D3DTOP_DISABLE
                  ? "    r.a = vColor0.a;\n"
                  : "    r.a = " + Op(alphaOp, Arg(Bits(key, kPsAlphaArg1Shift, 6)), Arg(Bits(key, kPsAlphaArg2Shift, 6))) + ".a;\n";
-        s += "    r = clamp(r, 0.0, 1.0);\n";
     }
-    if (key & kPsSpecularAdd) s += "    r.rgb = min(r.rgb + vColor1.rgb, vec3(1.0));\n";
+    // No clamp of the result: targets are fixed-point, and GL clamps what reaches them and the blender.
+    if (key & kPsSpecularAdd) s += "    r.rgb += vColor1.rgb;\n";
     if (key & kPsAlphaTest) {
-        s += "    float a = floor(r.a * 255.0 + 0.5);\n";
+        s += "    float a = floor(clamp(r.a, 0.0, 1.0) * 255.0 + 0.5);\n";
         s += std::string("    if (!(") + Compare(Bits(key, kPsAlphaFuncShift, 4)) + ")) discard;\n";
     }
     s += "    oColor = r;\n}\n";

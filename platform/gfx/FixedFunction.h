@@ -10,7 +10,8 @@
 //            mat4 uWorld, uView, uProjection, uWorldView, uWorldViewProj; mat3 uNormalMatrix;
 //            vec4 uMaterialDiffuse, uMaterialAmbient, uMaterialSpecular, uMaterialEmissive; float uMaterialPower;
 //            vec4 uAmbient; int uLightCount; vec3 uLightDirection[8] (view space, toward the light);
-//            vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8]; vec4 uTextureFactor; float uAlphaRef
+//            vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8]; vec4 uTextureFactor;
+//            float uAlphaRef (0..255, as D3DRS_ALPHAREF)
 #pragma once
 #include <epoxy/gl.h>
 

@@ -40,8 +40,10 @@ protected:
         SetD3DX(&m_d3dx);
         m_timer.InitTimer();
         SetDemoTimer(&m_timer);
-        early = ::testing::TempDir() + "shot_early.png";
-        late = ::testing::TempDir() + "shot_late.png";
+        static int run = 0;   // new requests each run: a request is served once per process
+        ++run;
+        early = ::testing::TempDir() + "shot_early_" + std::to_string(run) + ".png";
+        late = ::testing::TempDir() + "shot_late_" + std::to_string(run) + ".png";
         std::remove(early.c_str());
         std::remove(late.c_str());
         g_Options.shots = {{1.0f, early}, {3.0f, late}};

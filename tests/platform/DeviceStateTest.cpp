@@ -303,3 +303,62 @@ TEST(Present, PngOfTheBackBufferHoldsTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Going to full screen releases the device, destroys the window and makes both anew; the old scenes'
+// textures are released later still, with no GL call left without a context.
+TEST(Present, ResourcesOutliveTheirDeviceAndWindow) {
+    platform::win::SetHeadless(true);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "gfx rebuild window";
+    ASSERT_TRUE(RegisterClassExA(&wc));
+    auto makeDevice = [](HWND hwnd, IDirect3D9* d3d) {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 48;
+        pp.Windowed = TRUE;
+        pp.hDeviceWindow = hwnd;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        IDirect3DDevice9* dev = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd, 0, &pp, &dev), D3D_OK);
+        return dev;
+    };
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    HWND first = CreateWindowExA(0, "gfx rebuild window", "1", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, nullptr, nullptr,
+                                 nullptr, nullptr);
+    IDirect3DDevice9* dev = makeDevice(first, d3d);
+    ASSERT_TRUE(dev);
+    IDirect3DTexture9* old = nullptr;
+    dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &old, nullptr);
+    dev->SetTexture(0, old);
+    ASSERT_EQ(dev->Release(), 0u);   // the device lets go of what it had bound
+    IDirect3DDevice9* orphanCheck = nullptr;
+    EXPECT_EQ(old->GetDevice(&orphanCheck), D3DERR_INVALIDCALL);
+    DestroyWindow(first);
+    HWND second = CreateWindowExA(0, "gfx rebuild window", "2", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
+                                  nullptr, nullptr);
+    dev = makeDevice(second, d3d);
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(old->Release(), 0u);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetFVF(gfxtest::kFvf);
+    gfxtest::DrawQuad(dev, -1, -1, 0, 1, 0.5f, 0xFFFF0000);
+    dev->EndScene();
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    platform::gfx::Image image;
+    ASSERT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+    EXPECT_EQ(image.At(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(image.At(60, 5), 0xFF00FF00u);
+    dev->Release();
+    d3d->Release();
+    DestroyWindow(second);
+    UnregisterClassA("gfx rebuild window", nullptr);
+}
+
+}  // namespace

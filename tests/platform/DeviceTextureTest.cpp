@@ -193,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SamplerCase{D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 8, 0xFF000000},    // u = 0.25: texel centre
                       SamplerCase{D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, 16, 0xFF808080})); // u = 0.5: halfway
 
+TEST(DeviceTexture, SamplerStatesSetWhileTheUnitIsEmptyApplyOnceATextureComes) {
+    TestDevice t;
+    t.dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    t.dev->BeginScene();
+    FullScreenQuad(t.dev, 0xFFFFFFFF);   // drawn with no texture
+    t.dev->EndScene();
+    IDirect3DTexture9* tex = MakeTexture(t.dev, 2, 1, {0xFF000000, 0xFFFFFFFF});
+    t.dev->SetTexture(0, tex);
+    t.dev->BeginScene();
+    DrawQuad(t.dev, -1, -1, 1, 1, 0.5f, 0xFFFFFFFF, 0, 0, 2, 1);
+    t.dev->EndScene();
+    EXPECT_EQ(t.Frame().At(40, 20), 0xFFFFFFFFu);   // u = 1.25 held at the edge, not wrapped to black
+    t.dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 TEST(DeviceTexture, LockFromAnotherThreadIsUploadedBeforeTheNextDraw) {
     TestDevice t;
     IDirect3DTexture9* tex = MakeTexture(t.dev, 4, 4, std::vector<D3DCOLOR>(16, 0xFF0000FF));
