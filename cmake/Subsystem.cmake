@@ -31,6 +31,10 @@ function(lumaris_test_folder name)
     target_link_libraries(test_${name} PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::GST PkgConfig::PUGIXML
                           PkgConfig::STB assimp::assimp)
   endif()
+  if(name STREQUAL "e2e")
+    # The run under Xvfb looks at the screen and types through Xlib.
+    target_link_libraries(test_${name} PRIVATE X11)
+  endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "LUMARIS_BIN=$<TARGET_FILE:lumaris>;SDL_VIDEODRIVER=offscreen" DISCOVERY_TIMEOUT 60)

@@ -242,10 +242,9 @@ DialogView::View* DialogView::Open(HWND dialog) {
     io.IniFilename = nullptr;   // no files written
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    if (std::filesystem::exists(kFontFile) && io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels)) {
-    } else {
+    // A proportional font near the templates' 8-point one; ImGui's own where it is not installed.
+    if (!std::filesystem::exists(kFontFile) || !io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels))
         io.Fonts->AddFontDefault();
-    }
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = style.FrameRounding = style.ScrollbarRounding = style.GrabRounding = 0;
@@ -365,9 +364,9 @@ void DialogView::Frame() {
     CurrentGuard guard;
     for (const auto& v : m_views) {
         if (!v->shown || (v->pendingFrames == 0 && now - v->lastDraw < idle)) continue;
+        if (v->pendingFrames > 0) --v->pendingFrames;   // before drawing, which may ask for one more
         Draw(*v);
         v->lastDraw = now;
-        if (v->pendingFrames > 0) --v->pendingFrames;
     }
 }
 
@@ -505,6 +504,7 @@ void DialogView::DrawControls(View& view) {
             case ControlKind::ListBox: {
                 if (!cs) break;
                 ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1, 1, 1, 1));
+                ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 1));
                 ImGui::BeginChild("##list", ImVec2(w, h), true);
                 // LB_SETTOPINDEX scrolls its line to the top as far as the list allows, so the newest line of
                 // the log ends at the bottom.
@@ -523,6 +523,7 @@ void DialogView::DrawControls(View& view) {
                     view.pendingFrames = std::max(view.pendingFrames, 1);
                 }
                 ImGui::EndChild();
+                ImGui::PopStyleVar();
                 ImGui::PopStyleColor();
                 break;
             }

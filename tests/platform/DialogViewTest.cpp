@@ -235,7 +235,43 @@ TEST_F(DialogViewTest, TypingIntoTheEditBoxChangesItsText) {
     Push(e);
     Passes(3);
     EXPECT_EQ(GetDlgItemInt(dlg, 1004, nullptr, FALSE), 90u);
+    if (const char* out = std::getenv("LUMARIS_PANEL_PNG"); out && view->LastPicture(dlg))
+        stbi_write_png(out, view->LastPicture(dlg)->width, view->LastPicture(dlg)->height, 4,
+                       view->LastPicture(dlg)->rgba.data(), view->LastPicture(dlg)->width * 4);
     EXPECT_EQ(g_commands.back(), MAKEWPARAM(1004, EN_CHANGE));
+}
+
+TEST_F(DialogViewTest, LogListShowsItsNewestLineAtTheBottom) {
+    dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCE(101), nullptr, RecordingProc, 0);
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "- Loading tick: " + std::to_string(i);
+        SendDlgItemMessageA(dlg, 1002, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    SendDlgItemMessageA(dlg, 1002, LB_SETTOPINDEX, 199, 0);
+    ShowWindow(dlg, SW_SHOW);
+    Passes(6);
+    const Picture* p = view->LastPicture(dlg);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, DialogUnitsToPixelsX(486));
+    EXPECT_EQ(p->height, DialogUnitsToPixelsY(126));
+    const std::vector<unsigned char> shown = p->rgba;
+    if (const char* out = std::getenv("LUMARIS_LOG_PNG")) stbi_write_png(out, p->width, p->height, 4, shown.data(), p->width * 4);
+    // The first line is scrolled out of view, the last is in it.
+    auto& lines = DialogOf(dlg)->controls[1002].items;
+    lines.front() = "########################################";
+    SDL_Delay(50);   // past the idle interval: drawn again without input
+    Passes(3);
+    EXPECT_EQ(view->LastPicture(dlg)->rgba, shown);
+    lines.back() = "########################################";
+    SDL_Delay(50);
+    Passes(3);
+    const std::vector<unsigned char> changed = view->LastPicture(dlg)->rgba;
+    EXPECT_NE(changed, shown);
+    // Scrolled to the top, the first line shows.
+    SendDlgItemMessageA(dlg, 1002, LB_SETTOPINDEX, 0, 0);
+    SDL_Delay(50);
+    Passes(3);
+    EXPECT_NE(view->LastPicture(dlg)->rgba, changed);
 }
 
 TEST(DecodeBitmap, SixteenColourBitmapWithAndWithoutFileHeader) {

@@ -1,0 +1,19 @@
+// The "Demo Control" panel: a modeless dialog made hidden at start-up and shown with --tools. Its commands
+// (start time, dump, reload, pause, play) are handled by its procedure.
+#pragma once
+#include "platform/win/Windows.h"
+
+class CControlPanel {
+public:
+    explicit CControlPanel(HINSTANCE hInstance);
+
+    // Creates the dialog; shows it only when `bShow`. False if it cannot be created.
+    bool CreateControlPanel(bool bShow);
+    HWND GetHWnd() const { return m_hWnd; }
+
+private:
+    HWND m_hWnd;
+    HINSTANCE m_hInstance;
+};
+
+INT_PTR ControlPanelProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
