@@ -1,6 +1,7 @@
 // The log captured in a file, and a registered headless device wrapper, for render tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,9 @@ namespace rendertest {
 
 class LogCapture {
 public:
-    LogCapture() : m_path(::testing::TempDir() + "render_test_" + std::to_string(++s_count) + ".log") {
+    LogCapture()
+        : m_path(::testing::TempDir() + "render_test_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count) +
+                 ".log") {
         std::remove(m_path.c_str());
         g_Log = CLog(nullptr, m_path.c_str());
     }
