@@ -12,6 +12,7 @@
 #include "app/Registry.h"
 #include "app/SetupDialog.h"
 #include "app/Timer.h"
+#include "demo/Demo.h"
 #include "media/Sound.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
@@ -61,6 +62,9 @@ int Run(HINSTANCE hInstance) {
     pScriptStore->DumpContentToLog();
     SetScriptStore(pScriptStore);
 
+    CDemo* pDemo = new CDemo();
+    LoadingTick();
+
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();
     SetActiveWindow(GetDemoWindow()->GetHWnd());
@@ -70,9 +74,30 @@ int Run(HINSTANCE hInstance) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if (g_bReload) {
+            // F1 has already rebuilt the window and the device; the demo, clock and music follow.
+            delete pDemo;
+            pDemo = nullptr;
+            delete GetDemoTimer();
+            SetDemoTimer(nullptr);
+            if (CSound* pSound = GetSound()) {
+                pSound->Stop();
+                delete pSound;
+            }
+            SetSound(new CSound());
+            pDemo = new CDemo();
+            CTimer* pNewTimer = new CTimer();
+            pNewTimer->InitTimer();
+            SetDemoTimer(pNewTimer);
+            frameRate.m_fReferenceTime = GetDemoTime();
+            g_bReload = false;
+        }
         ++g_iFrameCount;
         GetDemoTimer()->Update();
-        if (g_bPaused) Sleep(10);
+        if (g_bPaused)
+            Sleep(10);
+        else
+            pDemo->Render();
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
@@ -81,6 +106,7 @@ int Run(HINSTANCE hInstance) {
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);
     CoUninitialize();
     delete GetDemoWindow();
+    delete pDemo;
     delete GetDemoTimer();
     delete pControlPanel;
     return 0;

@@ -1,4 +1,4 @@
-// The one entry of lumaris_bench; every bench/*.cpp only registers its benchmarks.
+// The one entry of lumaris_bench; every other bench/*.cpp only registers its benchmarks.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

@@ -1,13 +1,13 @@
 // The log captured in a file, and a registered headless device wrapper, for render tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "app/Log.h"
 #include "app/Registry.h"

@@ -1,0 +1,17 @@
+// Scene four of the production. Its content is not built yet: it only marks its frames by
+// clearing the render target to a colour of its own, so the timeline's choice can be seen.
+#pragma once
+#include "platform/gfx/D3D9.h"
+#include "script/XmlControlable.h"
+
+class CLumarisScene4 : public CXmlControlable {
+public:
+    static constexpr D3DCOLOR kPlaceholderColor = 0xFF401010;   // dark red
+
+    CLumarisScene4();
+    ~CLumarisScene4() override;
+
+    // One frame at demo time fTime, into the frame the demo has begun.
+    void Render(float fTime);
+    void UpdateFromXml() override;
+};
