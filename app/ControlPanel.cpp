@@ -1,6 +1,41 @@
 #include "app/ControlPanel.h"
 
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "app/WinMain.h"
+#include "media/Sound.h"
 #include "platform/win/Dialog.h"
+#include "script/XmlParser.h"
+
+float g_fPauseTime = -1.0f;
+
+namespace {
+constexpr int kStartTimeEdit = 1004;
+constexpr WPARAM kGo = IDOK, kDumpParser = 1005, kReload = 1006, kPause = 1007, kPlay = 1008;
+
+void RunCommand(HWND hWnd, WPARAM wCommand) {
+    if (wCommand == kGo) {
+        BOOL bTranslated = FALSE;
+        const UINT uStart = GetDlgItemInt(hWnd, kStartTimeEdit, &bTranslated, FALSE);
+        g_Log.Append("Setting start time to: ").AppendInt(static_cast<int>(uStart)).EndLine(g_cEndLine);
+        SetDemoTime(static_cast<float>(uStart));
+        GetSound()->Seek(static_cast<float>(uStart));
+    } else if (wCommand == kDumpParser) {
+        GetScriptStore()->DumpContentToLog();
+    } else if (wCommand == kReload) {
+        GetScriptStore()->Reload();
+    } else if (wCommand == kPause) {
+        g_bPaused = true;
+        g_fPauseTime = GetDemoTime();
+        GetSound()->Stop();
+    } else if (wCommand == kPlay) {
+        g_bPaused = false;
+        SetDemoTime(g_fPauseTime);
+        GetSound()->Seek(g_fPauseTime);
+        GetSound()->Play();
+    }
+}
+}  // namespace
 
 CControlPanel::CControlPanel(HINSTANCE hInstance) : m_hWnd(nullptr), m_hInstance(hInstance) {}
 
@@ -11,10 +46,12 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     return true;
 }
 
-INT_PTR ControlPanelProc(HWND hWnd, UINT uMsg, WPARAM, LPARAM) {
+INT_PTR ControlPanelProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM) {
     switch (uMsg) {
         case WM_INITDIALOG:
+            return TRUE;
         case WM_COMMAND:
+            RunCommand(hWnd, wParam);
             return TRUE;
         case WM_DESTROY:
         case WM_CLOSE:

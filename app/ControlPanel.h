@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/win/Windows.h"
 
+extern float g_fPauseTime;   // demo time saved by Pause; -1 before the first Pause
+
 class CControlPanel {
 public:
     explicit CControlPanel(HINSTANCE hInstance);

@@ -1,5 +1,6 @@
 #include "app/DemoWindow.h"
 
+#include "app/ComposingTools.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/WinMain.h"
@@ -107,12 +108,23 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 g_bReload = true;
                 GetDemoWindow()->GoFullscreen();
             }
+            ToolsKeyDown(wParam);
+            break;
+        case WM_KEYUP:
+            ToolsKeyUp(wParam);
             break;
         case WM_CHAR:
             if (wParam == 27) {
                 PostQuitMessage(0);
                 g_bRunning = false;
+            } else {
+                ToolsChar(wParam);
             }
+            break;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            ToolsMouse(hWnd, uMsg, lParam);
             break;
         default:
             break;
