@@ -197,38 +197,33 @@ bool ReadBuiltInScript(std::string& strText) {
 
 CXmlParser::CXmlParser() : m_szFileName(nullptr) {}
 
-float CXmlParser::GetFloat(std::string strId) {
-    const auto it = m_Floats.find(strId);
-    if (it == m_Floats.end()) throw new CErrorException(FormatString("Could not find the Float with id: %s", strId.c_str()));
+namespace {
+
+// The value under `strId`, or the store's error naming the kind that was asked for.
+template <class Map>
+typename Map::mapped_type FindOrThrow(const Map& values, const std::string& strId, const char* szKind) {
+    const auto it = values.find(strId);
+    if (it == values.end())
+        throw new CErrorException(FormatString("Could not find the %s with id: %s", szKind, strId.c_str()));
     return it->second;
 }
 
-D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) {
-    const auto it = m_D3DXVECTOR3s.find(strId);
-    if (it == m_D3DXVECTOR3s.end())
-        throw new CErrorException(FormatString("Could not find the D3DXVECTOR3 with id: %s", strId.c_str()));
-    return it->second;
-}
+}  // namespace
+
+float CXmlParser::GetFloat(std::string strId) { return FindOrThrow(m_Floats, strId, "Float"); }
+
+D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) { return FindOrThrow(m_D3DXVECTOR3s, strId, "D3DXVECTOR3"); }
 
 CAnimator<float>* CXmlParser::GetFloatAnimator(std::string strId) {
-    const auto it = m_FloatAnimators.find(strId);
-    if (it == m_FloatAnimators.end())
-        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
-    return it->second;
+    return FindOrThrow(m_FloatAnimators, strId, "Animator");
 }
 
 CAnimator<D3DXVECTOR3>* CXmlParser::GetD3DXVECTOR3Animator(std::string strId) {
-    const auto it = m_D3DXVECTOR3Animators.find(strId);
-    if (it == m_D3DXVECTOR3Animators.end())
-        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
-    return it->second;
+    return FindOrThrow(m_D3DXVECTOR3Animators, strId, "Animator");
 }
 
 CAnimator<D3DXVECTOR4>* CXmlParser::GetD3DXVECTOR4Animator(std::string strId) {
-    const auto it = m_D3DXVECTOR4Animators.find(strId);
-    if (it == m_D3DXVECTOR4Animators.end())
-        throw new CErrorException(FormatString("Could not find the Animator with id: %s", strId.c_str()));
-    return it->second;
+    return FindOrThrow(m_D3DXVECTOR4Animators, strId, "Animator");
 }
 
 void CXmlParser::AddFloat(const std::string& strId, float fValue) {
