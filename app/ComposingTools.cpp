@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ControlPanel.h"
 #include "app/FreeFlight.h"
 #include "app/Log.h"
 #include "app/Registry.h"
@@ -90,6 +91,14 @@ void ToolsMouse(HWND hWnd, UINT uMsg, LPARAM lParam) {
         default:
             return;
     }
+}
+
+void ToggleToolWindows() {
+    // Both follow the log window, so a press never leaves one shown and one hidden.
+    HWND hLog = g_Log.GetWindow();
+    const bool bShow = hLog && !IsWindowVisible(hLog);
+    for (HWND hWnd : {hLog, g_hControlPanel})
+        if (hWnd) ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
 }
 
 std::string FormatCameraDump() {

@@ -13,5 +13,8 @@ void ToolsKeyUp(WPARAM wParam);
 void ToolsChar(WPARAM wParam);
 void ToolsMouse(HWND hWnd, UINT uMsg, LPARAM lParam);
 
+// F2: shows the log window and the control panel, or hides both.
+void ToggleToolWindows();
+
 // The global camera's eye, look-at and up as three script vectors.
 std::string FormatCameraDump();

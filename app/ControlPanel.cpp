@@ -8,6 +8,7 @@
 #include "script/XmlParser.h"
 
 float g_fPauseTime = -1.0f;
+HWND g_hControlPanel = nullptr;
 
 namespace {
 constexpr int kStartTimeEdit = 1004;
@@ -41,6 +42,7 @@ CControlPanel::CControlPanel(HINSTANCE hInstance) : m_hWnd(nullptr), m_hInstance
 
 bool CControlPanel::CreateControlPanel(bool bShow) {
     m_hWnd = CreateDialogParamA(m_hInstance, MAKEINTRESOURCE(115), nullptr, ControlPanelProc, 0);
+    g_hControlPanel = m_hWnd;
     if (!m_hWnd) return false;
     if (bShow) ShowWindow(m_hWnd, SW_SHOW);
     return true;

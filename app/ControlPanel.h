@@ -4,6 +4,7 @@
 #include "platform/win/Windows.h"
 
 extern float g_fPauseTime;   // demo time saved by Pause; -1 before the first Pause
+extern HWND g_hControlPanel;   // the panel's dialog, for F2
 
 class CControlPanel {
 public:

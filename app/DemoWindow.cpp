@@ -108,6 +108,7 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 g_bReload = true;
                 GetDemoWindow()->GoFullscreen();
             }
+            if (wParam == VK_F2) ToggleToolWindows();
             ToolsKeyDown(wParam);
             break;
         case WM_KEYUP:

@@ -223,6 +223,10 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     return was ? TRUE : FALSE;
 }
 
+BOOL IsWindowVisible(HWND hwnd) {
+    return (Alive(hwnd) || IsDialogWindow(hwnd)) && hwnd->visible ? TRUE : FALSE;
+}
+
 BOOL UpdateWindow(HWND hwnd) { return Alive(hwnd) ? TRUE : FALSE; }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {

@@ -144,6 +144,7 @@ constexpr int VK_DELETE = 0x2E;
 constexpr int VK_ADD = 0x6B;
 constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F2 = 0x71;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_OEM_PLUS = 0xBB;
 constexpr int VK_OEM_MINUS = 0xBD;
@@ -209,6 +210,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
 BOOL DestroyWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL UpdateWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 HWND SetActiveWindow(HWND hwnd);

@@ -155,6 +155,7 @@ protected:
     void SetUp() override {
         ToolsTest::SetUp();
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_TRUE(std::filesystem::exists("./Lumaris.mp3")) << "run from the folder of the binaries";
         m_pSound = new CSound();
         m_pSound->LoadMP3("./Lumaris.mp3");   // made by the build beside the binaries
         SetSound(m_pSound);
@@ -206,6 +207,30 @@ TEST_F(ControlPanelCommands, PauseThenPlayResumesAtTheSavedTime) {
 TEST_F(ControlPanelCommands, PlayWithoutPauseGoesToMinusOne) {
     Command(1008);
     EXPECT_NEAR(GetDemoTime(), -1.0f, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolWindows, F2ShowsAndHidesTheLogWindowAndTheControlPanelTogether) {
+    g_Log = CLog();
+    ASSERT_TRUE(g_Log.CreateLogWindow(false));
+    CControlPanel panel(nullptr);
+    ASSERT_TRUE(panel.CreateControlPanel(false));
+    ToggleToolWindows();
+    EXPECT_TRUE(IsWindowVisible(g_Log.GetWindow()));
+    EXPECT_TRUE(IsWindowVisible(panel.GetHWnd()));
+    ShowWindow(panel.GetHWnd(), SW_HIDE);   // closed on its own: the next F2 hides the other as well
+    ToggleToolWindows();
+    EXPECT_FALSE(IsWindowVisible(g_Log.GetWindow()));
+    EXPECT_FALSE(IsWindowVisible(panel.GetHWnd()));
+    DestroyWindow(panel.GetHWnd());
+    DestroyWindow(g_Log.GetWindow());
+    g_hControlPanel = nullptr;
+    g_Log = CLog();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 }  // namespace
