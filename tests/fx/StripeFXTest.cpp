@@ -2,11 +2,11 @@
 // and the bands it adds onto the frame, wrapping around the picture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "FxTestSupport.h"
@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         FxTest::SetUp();
         m_dir = ::testing::TempDir() + "stripe_" + std::to_string(getpid());
-        std::system(("mkdir -p '" + m_dir + "'").c_str());
+        mkdir(m_dir.c_str(), 0755);
         // 8 columns of reds, 96 rows of greens: screen row y of a 96-row window samples row y exactly.
         ASSERT_TRUE(fixtures::WriteFile(m_dir + "/bands.bmp", fixtures::Bmp(8, 96, [](int x, int y) {
                                             return static_cast<fixtures::Argb>(Texel(x, y));
