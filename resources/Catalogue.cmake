@@ -45,3 +45,8 @@ lumaris_embed("RCDATA" 155 ${a}/c_c04.png)
 lumaris_embed("BITMAP" 118 ${a}/setup_banner.dib)
 
 list(APPEND LUMARIS_EMBEDDED_TARGETS lumaris_pictures lumaris_skies lumaris_meshes)
+
+# Effect texts of the image effects: glow, blur pyramid, depth-of-field blur.
+lumaris_embed("RCDATA" 128 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Glow128.fx)
+lumaris_embed("RCDATA" 129 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Blur129.fx)
+lumaris_embed("RCDATA" 130 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Dof130.fx)

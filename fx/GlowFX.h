@@ -1,0 +1,32 @@
+// A glow around the bright parts of the picture: the scene is captured once, a bright pass keeps what is
+// above a threshold, four ever smaller blurred copies are made of it, and Update adds their merge onto
+// whatever target is current. The glow's own state holder makes every quad additive, without Z.
+#pragma once
+#include "render/Effect.h"
+#include "render/RenderToTexture.h"
+#include "render/TextureImage.h"
+
+class CGlowFX : public CTextureImage {
+public:
+    static constexpr int kLevels = 4;
+
+    CGlowFX();
+    ~CGlowFX() override;
+
+    void BeginCapture();
+    // Ends the capture, runs the bright pass and blurs it into the levels.
+    void Process();
+    void BlurLevel(int iLevel);
+    void Update(float fTime) override;
+
+    int m_iWidth, m_iHeight;                     // full size
+    float m_fBlur;                               // "blur" of the merge; also scales the sample step
+    CRenderToTexture* m_pSceneTarget;            // owned; the capture
+    CRenderToTexture* m_pLevels[kLevels];        // owned; level k is the size divided by 2^(k+1)
+    CRenderToTexture* m_pTempLevels[kLevels];    // owned; the vertical pass of each level
+    CRenderToTexture* m_pBrightTarget;           // owned; the bright pass
+    CEffect* m_pHorizontalEffect;                // owned
+    CEffect* m_pVerticalEffect;                  // owned
+    CEffect* m_pMergeEffect;                     // owned
+    CEffect* m_pBrightPassEffect;                // owned
+};

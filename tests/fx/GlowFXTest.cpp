@@ -1,0 +1,120 @@
+// The glow as a whole: capture, bright pass, four blurred levels, and the merge added onto the current
+// target; and its level sizes for a real window size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FxTestSupport.h"
+#include "fx/GlowFX.h"
+
+namespace {
+
+using fxtest::Grey;
+using fxtest::NearRgb;
+using fxtest::Rgb;
+
+class GlowFXTest : public fxtest::FxTest {
+protected:
+    // One frame: the capture filled with `capture`, processed, the back buffer filled with `below`, and the
+    // glow added onto it.
+    platform::gfx::Image Frame(CGlowFX& glow, D3DCOLOR capture, D3DCOLOR below) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        glow.BeginCapture();
+        Paint(capture);
+        glow.Process();
+        Paint(below);
+        static_cast<CSchedulerObject&>(glow).Update(0.0f);
+        dev->EndScene();
+        return BackBuffer();
+    }
+};
+
+TEST_F(GlowFXTest, WhiteCaptureSaturatesTheTarget) {
+    CGlowFX glow;
+    const auto f = Frame(glow, Grey(255), Grey(0));
+    EXPECT_TRUE(NearRgb(Surface(glow.m_pBrightTarget->m_pSurface).At(64, 48), Grey(84)));
+    EXPECT_TRUE(NearRgb(f.At(64, 48), Grey(255), 0));
+    EXPECT_TRUE(NearRgb(f.At(0, 95), Grey(255), 0));
+}
+
+TEST_F(GlowFXTest, DarkCaptureAddsNothing) {
+    CGlowFX glow;
+    const auto f = Frame(glow, Grey(153), Rgb(20, 40, 60));
+    EXPECT_TRUE(NearRgb(Surface(glow.m_pBrightTarget->m_pSurface).At(64, 48), Grey(0), 0));
+    EXPECT_TRUE(NearRgb(f.At(64, 48), Rgb(20, 40, 60), 0));
+    EXPECT_TRUE(NearRgb(f.At(127, 0), Rgb(20, 40, 60), 0));
+}
+
+// A 0.8 grey capture: bright pass 37; each level keeps 37 (0.998975 per pass); the merge at blur 2 is
+// 1.5 × 4 × 37 = 222, added onto the 20 below.
+TEST_F(GlowFXTest, GlowIsAddedOntoTheCurrentTarget) {
+    CGlowFX glow;
+    const auto f = Frame(glow, Grey(204), Rgb(20, 10, 0));
+    for (int k = 0; k < CGlowFX::kLevels; ++k)
+        EXPECT_TRUE(NearRgb(Surface(glow.m_pLevels[k]->m_pSurface).At(2, 2), Grey(37))) << "level " << k;
+    EXPECT_TRUE(NearRgb(f.At(64, 48), Rgb(242, 232, 222), 3));
+
+    DWORD z = 0, blend = 0;
+    dev->GetRenderState(D3DRS_ZENABLE, &z);
+    dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(z, static_cast<DWORD>(TRUE)) << "Update puts the Z test back";
+    EXPECT_EQ(blend, static_cast<DWORD>(FALSE)) << "Update puts blending back";
+}
+
+// A capture with a bright spot: the glow spreads beyond the spot, most near it.
+TEST_F(GlowFXTest, GlowSpreadsAroundABrightSpot) {
+    CGlowFX glow;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    glow.BeginCapture();
+    Paint(Grey(0), Grey(255), 56, 40, 16, 16);
+    glow.Process();
+    Paint(Grey(0));
+    static_cast<CSchedulerObject&>(glow).Update(0.0f);
+    dev->EndScene();
+    const auto f = BackBuffer();
+    const int centre = fxtest::Red(f.At(64, 48)), near = fxtest::Red(f.At(64, 62)), far = fxtest::Red(f.At(64, 90));
+    EXPECT_GT(centre, near);
+    EXPECT_GT(near, far);
+    EXPECT_GT(near, 0);
+}
+
+class GlowWindow800 : public fxtest::FxTest {
+protected:
+    GlowWindow800() : FxTest(800, 600) {}
+};
+
+TEST_F(GlowWindow800, LevelsAreHalfToOneSixteenthOfTheWindow) {
+    const std::size_t from = m_log.Lines().size();
+    CGlowFX glow;
+    const int sizes[4][2] = {{400, 300}, {200, 150}, {100, 75}, {50, 37}};
+    std::vector<std::string> expected;
+    for (const auto& s : sizes)
+        for (int twice = 0; twice < 2; ++twice)
+            expected.push_back("- Creating render texture, width: " + std::to_string(s[0]) + " height: " + std::to_string(s[1]));
+    expected.push_back("- Creating render texture, width: 800 height: 600");
+    expected.push_back("- Creating render texture, width: 800 height: 600");
+    std::vector<std::string> logged;
+    const auto lines = m_log.Lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind("- Creating render texture", 0) == 0) logged.push_back(lines[i]);
+    EXPECT_EQ(logged, expected);
+    for (int k = 0; k < CGlowFX::kLevels; ++k) {
+        EXPECT_EQ(glow.m_pLevels[k]->m_iWidth, sizes[k][0]);
+        EXPECT_EQ(glow.m_pLevels[k]->m_iHeight, sizes[k][1]);
+        EXPECT_EQ(glow.m_pTempLevels[k]->m_iWidth, sizes[k][0]);
+        EXPECT_EQ(glow.m_pTempLevels[k]->m_iHeight, sizes[k][1]);
+    }
+    EXPECT_FLOAT_EQ(glow.m_pBrightTarget->m_fNear, 0.01f);
+    EXPECT_FLOAT_EQ(glow.m_pSceneTarget->m_fNear, 1.0f);
+    EXPECT_FLOAT_EQ(glow.m_fBlur, 2.0f);
+    // Effects load in the order merge, vertical, horizontal, bright pass.
+    std::vector<std::string> techniques;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind("- Initiate technice: ", 0) == 0) techniques.push_back(lines[i].substr(21));
+    EXPECT_EQ(techniques, (std::vector<std::string>{"merge", "vertical_blur", "horizontal_blur", "bright_pass"}));
+}
+
+}  // namespace
