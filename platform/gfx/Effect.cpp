@@ -593,6 +593,11 @@ struct UploadMark {
     const void* effect = nullptr;
     std::uint64_t version = 0;
 };
+// Parameter versions are unique in the process: a new effect made where a freed one lived never matches its mark.
+std::uint64_t NextParameterVersion() {
+    static std::uint64_t s_next = 0;
+    return ++s_next;
+}
 std::unordered_map<GLuint, UploadMark>& Uploads() {
     static std::unordered_map<GLuint, UploadMark> uploads;
     return uploads;
@@ -710,7 +715,7 @@ public:
             return D3DERR_INVALIDCALL;
         std::vector<float>& v = m_values[static_cast<std::size_t>(p)].floats;
         std::copy_n(values, std::min<std::size_t>(count, v.size()), v.begin());
-        ++m_version;
+        m_version = NextParameterVersion();
         return D3D_OK;
     }
 
@@ -906,7 +911,7 @@ private:
     std::vector<Value> m_values;
     std::vector<std::vector<std::unique_ptr<Pass>>> m_passes;   // by technique
     std::unordered_map<GLuint, std::vector<GLint>> m_locations;
-    std::uint64_t m_version = 1;
+    std::uint64_t m_version = NextParameterVersion();
     std::size_t m_technique = 0;
     bool m_inBegin = false;
     int m_pass = -1;

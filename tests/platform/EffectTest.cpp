@@ -305,3 +305,22 @@ TEST(Effect, MacrosAreDefinedInEveryFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// A freed effect's parameters must not stand for a new one, even one made at the same address.
+TEST(Effect, ANewEffectNeverDrawsWithAFreedOnesParameters) {
+    TestDevice t;
+    for (int round = 0; round < 8; ++round) {
+        ID3DXEffect* e = Create(t.dev, kEffect);
+        ASSERT_TRUE(e);
+        const float colour[4] = {0, round % 2 ? 1.0f : 0.0f, round % 2 ? 0.0f : 1.0f, 1};
+        ASSERT_EQ(e->SetFloatArray("tint", colour, 4), D3D_OK);   // the same number of sets in every round
+        t.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        DrawWith(t.dev, e, "solid");
+        EXPECT_TRUE(Near(t.Frame().At(10, 10), round % 2 ? 0xFF00FF00 : 0xFF0000FF)) << "round " << round;
+        e->Release();
+    }
+}
+
+}  // namespace
