@@ -45,3 +45,7 @@ lumaris_embed("RCDATA" 155 ${a}/c_c04.png)
 lumaris_embed("BITMAP" 118 ${a}/setup_banner.dib)
 
 list(APPEND LUMARIS_EMBEDDED_TARGETS lumaris_pictures lumaris_skies lumaris_meshes)
+
+# Effect texts of the reflective object and the television cube.
+lumaris_embed("RCDATA" 127 ${CMAKE_CURRENT_SOURCE_DIR}/effects/reflect_bumpmap.fx)
+lumaris_embed("RCDATA" 131 ${CMAKE_CURRENT_SOURCE_DIR}/effects/tvcube_bumpmap.fx)
