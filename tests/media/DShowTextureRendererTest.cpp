@@ -31,6 +31,15 @@ std::uint32_t TexelAt(IDirect3DTexture9* texture, int x, int y) {
     return t;
 }
 
+// The position reaches 1 s within 0.9 s of `since`.
+bool ReachesOneSecondEarly(IMediaPosition* position, std::chrono::steady_clock::time_point since) {
+    for (REFTIME t = 0; std::chrono::steady_clock::now() < since + std::chrono::milliseconds(900);) {
+        if (SUCCEEDED(position->get_CurrentPosition(&t)) && t >= 1.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 template <class F>
 std::string Thrown(F f) {
     try {
@@ -102,8 +111,11 @@ TEST_F(DShowTextureRendererTest, PlaysFromOneSecondThenLoopsFromTheStart) {
     CDShowTextureRenderer video;
     video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
     ASSERT_TRUE(video.m_pTextureRenderer && video.m_pTextureRenderer->m_pTexture);
+    const auto started = std::chrono::steady_clock::now();
     video.Start();
     EXPECT_EQ(video.SetPosition(1.0), S_OK);
+    // From 0 s the graph could not reach 1 s this early: it was seeked.
+    EXPECT_TRUE(ReachesOneSecondEarly(video.m_pMediaPosition, started));
     EXPECT_TRUE(Logged("Start: CDShowTextureRenderer::Start"));
     EXPECT_TRUE(Logged("- Starting the DirectShow graph!"));
     EXPECT_TRUE(Logged("End: CDShowTextureRenderer::Start"));

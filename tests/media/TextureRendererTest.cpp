@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/TextureRenderer.h"
@@ -201,6 +202,31 @@ TEST_F(TextureRendererTest, UnconvertibleFormatLeavesTheTextureUnlockedAndReport
 
     r->LogRenderErrors();
     EXPECT_TRUE(Logged("Invalid texture format: D3DFMT_A1R5G5B5 (not supperted yet)"));
+}
+
+TEST_F(TextureRendererTest, MainThreadNeverSeesAHalfWrittenFrame) {
+    CTextureRenderer* r = NewRenderer();
+    constexpr LONG kW = 64, kH = 48, kPitch = kW * 3;
+    const CMediaType mt = VideoType(MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kW, kH);
+    ASSERT_EQ(r->SetMediaType(&mt), S_OK);
+    CFakeSample dark(std::vector<BYTE>(kPitch * kH, 0x11)), light(std::vector<BYTE>(kPitch * kH, 0xEE));
+    CFakeSample warmUp(std::vector<BYTE>(kPitch * kH, 0x11));
+    ASSERT_EQ(r->DoRenderSample(&warmUp), S_OK);
+    std::thread streaming([&] {
+        for (int i = 0; i < 400; ++i) r->DoRenderSample(i % 2 ? &light : &dark);
+    });
+    int mixed = 0;
+    for (int i = 0; i < 400; ++i) {
+        UINT w = 0, h = 0;
+        const auto texels = Texels(r->m_pTexture, &w, &h);
+        for (std::uint32_t t : texels)
+            if (t != texels.front()) {
+                ++mixed;
+                break;
+            }
+    }
+    streaming.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace
