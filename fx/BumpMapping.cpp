@@ -1,0 +1,50 @@
+#include "fx/BumpMapping.h"
+
+#include "app/DemoWindow.h"
+#include "app/LastResult.h"
+#include "app/Registry.h"
+#include "platform/gfx/D3DXMath.h"
+#include "platform/gfx/Effect.h"
+#include "platform/gfx/ImageLoader.h"
+#include "render/Camera.h"
+
+namespace {
+
+const SNamedResource kBumpTextures[] = {{"./data/FieldstoneBump.png", 132}, {"./data/bumpmap.png", 135}};
+const SNamedResource kCubeTextures[] = {{"./data/grace_cross.dds", 133}, {"./data/sunol_cubemap_blur.dds", 134}};
+
+}  // namespace
+
+void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture) {
+    if (const int iResource = FindNamedResource(kBumpTextures, strFile))
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iResource),
+                                              ppTexture);
+    else
+        g_hr = D3DXCreateTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);
+}
+
+void CreateCubeTexture(const std::string& strFile, IDirect3DCubeTexture9** ppTexture) {
+    if (const int iResource = FindNamedResource(kCubeTextures, strFile))
+        g_hr = D3DXCreateCubeTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
+                                                  MAKEINTRESOURCE(iResource), ppTexture);
+    else
+        g_hr = D3DXCreateCubeTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);
+}
+
+void SetTransformParameters(ID3DXEffect* pEffect) {
+    IDirect3DDevice9* pDevice = GetDevice();
+    D3DXMATRIX matProjection, matView, matWorld;
+    g_hr = pDevice->GetTransform(D3DTS_PROJECTION, &matProjection);
+    g_hr = pDevice->GetTransform(D3DTS_VIEW, &matView);
+    g_hr = pDevice->GetTransform(D3DTS_WORLD, &matWorld);
+    D3DXMATRIX matWorldView, matWorldViewProjection, matInverseWorld;
+    D3DXMatrixMultiply(&matWorldView, &matWorld, &matView);
+    D3DXMatrixMultiply(&matWorldViewProjection, &matWorldView, &matProjection);
+    D3DXMatrixInverse(&matInverseWorld, nullptr, &matWorld);
+    g_hr = pEffect->SetMatrix("worldMatrix", &matWorld);
+    g_hr = pEffect->SetMatrix("inverseWorldMatrix", &matInverseWorld);
+    g_hr = pEffect->SetMatrix("worldViewProjectionMatrix", &matWorldViewProjection);
+    const D3DXVECTOR3& vEye = GetGlobalCamera()->m_vEye;
+    const float afEye[3] = {vEye.x, vEye.y, vEye.z};
+    g_hr = pEffect->SetFloatArray("viewPosition", afEye, 3);
+}

@@ -1,0 +1,26 @@
+// What the two bump-mapped objects share: their textures found by name (exact case) among the resources,
+// any other name read from disk by that path; and the transform parameters of their effects.
+#pragma once
+#include <string>
+
+#include "platform/gfx/D3D9.h"
+#include "platform/gfx/Effect.h"
+
+struct SNamedResource {
+    const char* szName;
+    int iResource;
+};
+
+// The resource of `strName` in `table`, or 0.
+template <int N>
+int FindNamedResource(const SNamedResource (&table)[N], const std::string& strName) {
+    for (const SNamedResource& r : table)
+        if (strName == r.szName) return r.iResource;
+    return 0;
+}
+
+// Store their result as the last result, untested.
+void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture);
+void CreateCubeTexture(const std::string& strFile, IDirect3DCubeTexture9** ppTexture);
+// Sets the transform parameters from the device's world, view and projection, and the eye of the global camera.
+void SetTransformParameters(ID3DXEffect* pEffect);

@@ -1,0 +1,65 @@
+#include "fx/ReflectFX.h"
+
+#include "app/LastResult.h"
+#include "app/Log.h"
+#include "fx/BumpMapping.h"
+#include "fx/TangentFrame.h"
+
+namespace {
+
+const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"hexagon_circle2.x", 122}, {"tvframe_7.x", 123}};
+
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+}  // namespace
+
+CReflectFX::CReflectFX() : m_pBumpTexture(nullptr), m_pCubeTexture(nullptr), m_pEffect(nullptr), m_LerpPercent(0.95f) {
+    m_pEffect = new CEffect();
+    try {
+        m_pEffect->LoadEffectFromResource(127);
+        m_pEffect->InitiateTechniceInEffect("bumpmap");
+    } catch (...) {
+        delete m_pEffect;   // no destructor runs for a constructor that throws
+        throw;
+    }
+}
+
+CReflectFX::~CReflectFX() {
+    delete m_pEffect;
+    m_pEffect = nullptr;
+    SafeRelease(m_pBumpTexture);
+    SafeRelease(m_pCubeTexture);
+}
+
+void CReflectFX::LoadMesh(std::string strMesh) {
+    const int iResource = FindNamedResource(kMeshes, strMesh);
+    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
+    LoadMeshFromResource(iResource);
+    CreateMeshTangents(g_TangentFrameDecl);
+    OptimizeMesh();
+}
+
+void CReflectFX::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, &m_pBumpTexture); }
+
+void CReflectFX::LoadCubeTexture(std::string strFile) { CreateCubeTexture(strFile, &m_pCubeTexture); }
+
+void CReflectFX::Draw(float) {
+    if (!m_pMesh) return;
+    ID3DXEffect* pEffect = m_pEffect->m_pEffect;
+    SetTransformParameters(pEffect);
+    g_hr = pEffect->SetFloat("lerpPercent", m_LerpPercent);
+    g_hr = pEffect->SetTexture("bumpTexture", m_pBumpTexture);
+    g_hr = pEffect->SetTexture("cubeTexture", m_pCubeTexture);
+
+    g_hr = pEffect->Begin(&m_pEffect->m_uPasses, 0);
+    g_hr = pEffect->BeginPass(0);
+    for (DWORD i = 0; i < m_dwNumMaterials; ++i) g_hr = m_pMesh->DrawSubset(i);
+    g_hr = pEffect->EndPass();
+    g_hr = pEffect->End();
+}

@@ -1,0 +1,95 @@
+#include "fx/TvCube.h"
+
+#include "app/LastResult.h"
+#include "app/Log.h"
+#include "fx/BumpMapping.h"
+#include "fx/TangentFrame.h"
+
+namespace {
+
+const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"box100.x", 121}};
+
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+}  // namespace
+
+CTvCube::CTvCube()
+    : m_pEffect(nullptr),
+      m_pDiffuseTexture(nullptr),
+      m_pBumpTexture(nullptr),
+      m_pCubeTexture(nullptr),
+      m_pVideo(nullptr),
+      m_Brightness(1.0f),
+      m_LerpPercent(0.99f),
+      m_DiffusePercent(0.5f) {
+    g_Log.StartScope("CTvCube::CTvCube");
+    m_pEffect = new CEffect();
+    try {
+        m_pEffect->LoadEffectFromResource(131);
+        m_pEffect->InitiateTechniceInEffect("bumpmap");
+    } catch (...) {
+        delete m_pEffect;   // no destructor runs for a constructor that throws
+        throw;
+    }
+    g_Log.EndScope();
+}
+
+CTvCube::~CTvCube() {
+    delete m_pEffect;
+    m_pEffect = nullptr;
+    delete m_pVideo;   // releases the graph, and with it the texture m_pDiffuseTexture points at
+    m_pVideo = nullptr;
+    m_pDiffuseTexture = nullptr;
+    SafeRelease(m_pBumpTexture);
+    SafeRelease(m_pCubeTexture);
+}
+
+void CTvCube::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, &m_pBumpTexture); }
+
+void CTvCube::LoadCubeTexture(std::string strFile) { CreateCubeTexture(strFile, &m_pCubeTexture); }
+
+void CTvCube::LoadMesh(std::string strMesh) {
+    const int iResource = FindNamedResource(kMeshes, strMesh);
+    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
+    LoadMeshFromResource(iResource);
+    CreateMeshTangents(g_TangentFrameDecl);
+    OptimizeMesh();
+}
+
+void CTvCube::LoadVideo(std::string strFile) {
+    m_pVideo = new CDShowTextureRenderer();
+    m_pVideo->InitDShowTextureRenderer("./", strFile);
+    m_pDiffuseTexture = m_pVideo->m_pTextureRenderer ? m_pVideo->m_pTextureRenderer->m_pTexture : nullptr;
+}
+
+void CTvCube::Draw(float) {
+    if (m_pVideo) {
+        if (m_VideoStarted.Check(true)) {
+            m_pVideo->Start();
+            m_pVideo->SetPosition(1.0);
+        }
+        m_pVideo->PollEvents();
+    }
+    if (!m_pMesh) return;
+
+    ID3DXEffect* pEffect = m_pEffect->m_pEffect;
+    SetTransformParameters(pEffect);
+    g_hr = pEffect->SetFloat("brightness", m_Brightness);
+    g_hr = pEffect->SetFloat("lerpPercent", m_LerpPercent);
+    g_hr = pEffect->SetFloat("diffusePercent", m_DiffusePercent);
+    g_hr = pEffect->SetTexture("diffuseTexture", m_pDiffuseTexture);
+    g_hr = pEffect->SetTexture("bumpTexture", m_pBumpTexture);
+    g_hr = pEffect->SetTexture("cubeTexture", m_pCubeTexture);
+
+    g_hr = pEffect->Begin(&m_pEffect->m_uPasses, 0);
+    g_hr = pEffect->BeginPass(0);
+    for (DWORD i = 0; i < m_dwNumMaterials; ++i) g_hr = m_pMesh->DrawSubset(i);
+    g_hr = pEffect->EndPass();
+    g_hr = pEffect->End();
+}

@@ -1,0 +1,31 @@
+// The television set: a mesh drawn with its own bump-mapping effect, showing a looping video as its diffuse
+// map, tinted by a reflected environment cube. The video starts on the first draw, one second in.
+#pragma once
+#include <string>
+
+#include "media/DShowTextureRenderer.h"
+#include "render/Effect.h"
+#include "render/Mesh.h"
+#include "render/Trigger.h"
+
+class CTvCube : public CMesh {
+public:
+    CTvCube();
+    ~CTvCube() override;
+
+    void LoadBumpTexture(std::string strFile);
+    void LoadCubeTexture(std::string strFile);
+    void LoadMesh(std::string strMesh);
+    void LoadVideo(std::string strFile);
+    void Draw(float fTime) override;
+
+    CEffect* m_pEffect;                    // owned
+    IDirect3DTexture9* m_pDiffuseTexture;  // the video's texture, owned by its renderer filter
+    IDirect3DTexture9* m_pBumpTexture;     // owned
+    IDirect3DCubeTexture9* m_pCubeTexture; // owned
+    CDShowTextureRenderer* m_pVideo;       // owned
+    CTrigger m_VideoStarted;
+    float m_Brightness;
+    float m_LerpPercent;
+    float m_DiffusePercent;
+};

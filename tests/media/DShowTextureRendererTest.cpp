@@ -1,0 +1,208 @@
+// The video graph: built around the texture renderer for one file, its log, its texture, playing from a
+// position, looping at the end of the stream, and the errors of a graph that cannot be built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/DShowTextureRenderer.h"
+#include "support/MediaFiles.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 6, kHeight = 5, kFps = 4;
+// One colour per second of the test video (blue, green, red bytes of the frame).
+constexpr std::uint32_t kSecondColour[] = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+
+std::uint32_t TexelAt(IDirect3DTexture9* texture, int x, int y) {
+    D3DLOCKED_RECT r{};
+    if (FAILED(texture->LockRect(0, &r, nullptr, 0))) return 0;
+    std::uint32_t t;
+    std::memcpy(&t, static_cast<const BYTE*>(r.pBits) + y * r.Pitch + x * 4, 4);
+    texture->UnlockRect(0);
+    return t;
+}
+
+// The position reaches 1 s within 0.9 s of `since`.
+bool ReachesOneSecondEarly(IMediaPosition* position, std::chrono::steady_clock::time_point since) {
+    for (REFTIME t = 0; std::chrono::steady_clock::now() < since + std::chrono::milliseconds(900);) {
+        if (SUCCEEDED(position->get_CurrentPosition(&t)) && t >= 1.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+template <class F>
+std::string Thrown(F f) {
+    try {
+        f();
+    } catch (CErrorException* e) {
+        const std::string text = e->GetText();
+        delete e;
+        return text;
+    }
+    return "";
+}
+
+class DShowTextureRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_TRUE(m_device.Ok());
+    }
+
+    // A 3 s uncompressed video, each second one colour over the whole frame.
+    std::string WriteVideo() {
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (int s = 0; s < 3; ++s)
+            for (int f = 0; f < kFps; ++f) {
+                std::vector<std::uint8_t> frame;
+                for (int i = 0; i < kWidth * kHeight; ++i)
+                    for (int k = 0; k < 3; ++k) frame.push_back(static_cast<std::uint8_t>(kSecondColour[s] >> (8 * k)));
+                frames.push_back(frame);
+            }
+        const std::string path = m_dir / "seconds.avi";
+        EXPECT_TRUE(testmedia::WriteRawAvi(path, kWidth, kHeight, kFps, frames));
+        return path;
+    }
+
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : m_log.Lines())
+            if (l == line) return true;
+        return false;
+    }
+
+    rendertest::LogCapture m_log;
+    rendertest::RegisteredDevice m_device;
+    testmedia::TempDir m_dir;
+};
+
+TEST_F(DShowTextureRendererTest, BuildsTheGraphAndTheTextureOfTheVideosSize) {
+    WriteVideo();
+    CDShowTextureRenderer video;
+    video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
+    ASSERT_TRUE(video.m_pTextureRenderer);
+    EXPECT_EQ(static_cast<IBaseFilter*>(video.m_pTextureRenderer), video.m_pRendererFilter);
+    EXPECT_TRUE(video.m_pMediaControl && video.m_pMediaPosition && video.m_pMediaEvent);
+    ASSERT_TRUE(video.m_pTextureRenderer->m_pTexture);
+    D3DSURFACE_DESC d{};
+    ASSERT_EQ(video.m_pTextureRenderer->m_pTexture->GetLevelDesc(0, &d), D3D_OK);
+    EXPECT_EQ(d.Width, static_cast<UINT>(kWidth));
+    EXPECT_EQ(d.Height, static_cast<UINT>(kHeight));
+    EXPECT_EQ(TexelAt(video.m_pTextureRenderer->m_pTexture, 0, 0) & 0x00FFFFFFu, 0u);   // no frame before the start
+    EXPECT_TRUE(Logged("Start: CDShowTextureRenderer::InitDShowTextureRenderer"));
+    EXPECT_TRUE(Logged("- Loading file: " + m_dir.Path() + "/seconds.avi"));
+    // The log keeps one scope name: the closing line names the renderer's scope opened inside.
+    const std::vector<std::string> lines = m_log.Lines();
+    EXPECT_EQ(lines.back(), "End: CTextureRenderer::SetMediaType");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "End: CTextureRenderer::SetMediaType"), 2);
+}
+
+TEST_F(DShowTextureRendererTest, PlaysFromOneSecondThenLoopsFromTheStart) {
+    WriteVideo();
+    CDShowTextureRenderer video;
+    video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
+    ASSERT_TRUE(video.m_pTextureRenderer && video.m_pTextureRenderer->m_pTexture);
+    const auto started = std::chrono::steady_clock::now();
+    video.Start();
+    EXPECT_EQ(video.SetPosition(1.0), S_OK);
+    // From 0 s the graph could not reach 1 s this early: it was seeked.
+    EXPECT_TRUE(ReachesOneSecondEarly(video.m_pMediaPosition, started));
+    EXPECT_TRUE(Logged("Start: CDShowTextureRenderer::Start"));
+    EXPECT_TRUE(Logged("- Starting the DirectShow graph!"));
+    EXPECT_TRUE(Logged("End: CDShowTextureRenderer::Start"));
+
+    // The colours shown, each change once, as a drawing owner polls.
+    std::vector<std::uint32_t> shown;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline && shown.size() < 6) {
+        video.PollEvents();
+        const std::uint32_t t = TexelAt(video.m_pTextureRenderer->m_pTexture, kWidth - 1, kHeight - 1);
+        if ((t & 0x00FFFFFFu) && (shown.empty() || shown.back() != t)) shown.push_back(t);
+        std::this_thread::sleep_for(10ms);
+    }
+    // A first frame from 0 s may show before the seek lands; from the seek on: 1 s, 2 s, then 0 s again.
+    auto it = shown.begin();
+    if (it != shown.end() && *it == kSecondColour[0]) ++it;
+    const std::vector<std::uint32_t> expected = {kSecondColour[1], kSecondColour[2], kSecondColour[0],
+                                                 kSecondColour[1], kSecondColour[2]};
+    ASSERT_GE(shown.end() - it, 5) << "colours shown: " << shown.size();
+    EXPECT_EQ(std::vector<std::uint32_t>(it, it + 5), expected);
+}
+
+TEST_F(DShowTextureRendererTest, GeneratedVideosPlayIntoTheirTextures) {
+    for (const char* file : {"fight1.avi", "fight2.avi"}) {
+        SCOPED_TRACE(file);
+        CDShowTextureRenderer video;
+        video.InitDShowTextureRenderer("./", file);
+        ASSERT_TRUE(video.m_pTextureRenderer && video.m_pTextureRenderer->m_pTexture);
+        D3DSURFACE_DESC d{};
+        ASSERT_EQ(video.m_pTextureRenderer->m_pTexture->GetLevelDesc(0, &d), D3D_OK);
+        EXPECT_EQ(d.Width, 320u);
+        EXPECT_EQ(d.Height, 240u);
+        video.Start();
+        video.SetPosition(1.0);
+        bool lit = false;
+        for (auto deadline = std::chrono::steady_clock::now() + 10s; !lit && std::chrono::steady_clock::now() < deadline;) {
+            video.PollEvents();
+            for (int y = 0; y < 240 && !lit; y += 8)
+                for (int x = 0; x < 320 && !lit; x += 8)
+                    lit = (TexelAt(video.m_pTextureRenderer->m_pTexture, x, y) & 0x00FFFFFFu) != 0;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(lit);
+        EXPECT_TRUE(Logged("- Loading file: .//" + std::string(file)));
+    }
+}
+
+TEST_F(DShowTextureRendererTest, MissingFileRaisesWithTheFileNotFoundCode) {
+    CDShowTextureRenderer video;
+    EXPECT_EQ(Thrown([&] { video.InitDShowTextureRenderer(m_dir.Path(), "missing.avi"); }),
+              "Could not add source filter to graph! hr=0x80070002");
+    EXPECT_EQ(m_log.Lines().back(), "- Loading file: " + m_dir.Path() + "/missing.avi");   // the scope stays open
+    EXPECT_TRUE(video.m_pRendererFilter);   // kept until the destructor
+}
+
+TEST_F(DShowTextureRendererTest, FileWithoutPictureCannotConnect) {
+    const std::string path = m_dir / "tone.mp3";
+    ASSERT_TRUE(testmedia::MakeMp3(path, 0.5));
+    CDShowTextureRenderer video;
+    const std::string thrown = Thrown([&] { video.InitDShowTextureRenderer(m_dir.Path(), "tone.mp3"); });
+    EXPECT_EQ(thrown.rfind("Could not connect pins! hr=0x", 0), 0u) << thrown;
+}
+
+TEST_F(DShowTextureRendererTest, UnconvertibleTextureFormatIsLoggedByThePoll) {
+    WriteVideo();
+    CDShowTextureRenderer video;
+    video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
+    ASSERT_TRUE(video.m_pTextureRenderer);
+    video.m_pTextureRenderer->m_TextureFormat = D3DFMT_A1R5G5B5;
+    video.Start();
+    const std::string line = "Invalid texture format: D3DFMT_A1R5G5B5 (not supperted yet)";
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; !Logged(line) && std::chrono::steady_clock::now() < deadline;) {
+        video.PollEvents();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(Logged(line));
+    // Streaming went on and left the texture free: the main thread can still lock it.
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(video.m_pTextureRenderer->m_pTexture->LockRect(0, &r, nullptr, 0), D3D_OK);
+    video.m_pTextureRenderer->m_pTexture->UnlockRect(0);
+}
+
+TEST_F(DShowTextureRendererTest, StartWithoutAGraphRaises) {
+    CDShowTextureRenderer video;
+    EXPECT_EQ(Thrown([&] { video.Start(); }), "Could not run the DirectShow graph! hr=0x80004003");
+    video.PollEvents();   // nothing to poll: no effect
+    EXPECT_EQ(video.SetPosition(2.0), E_POINTER);
+}
+
+}  // namespace
