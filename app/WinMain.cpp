@@ -1,6 +1,7 @@
 #include "app/WinMain.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/ControlPanel.h"
@@ -10,6 +11,7 @@
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Registry.h"
+#include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
 #include "app/Timer.h"
 #include "demo/Demo.h"
@@ -65,6 +67,9 @@ int Run(HINSTANCE hInstance) {
     CDemo* pDemo = new CDemo();
     LoadingTick();
 
+    std::unique_ptr<CScriptWatcher> pWatcher;
+    if (!g_Options.strScriptFile.empty()) pWatcher = std::make_unique<CScriptWatcher>(g_Options.strScriptFile);
+
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();
     SetActiveWindow(GetDemoWindow()->GetHWnd());
@@ -92,6 +97,7 @@ int Run(HINSTANCE hInstance) {
             frameRate.m_fReferenceTime = GetDemoTime();
             g_bReload = false;
         }
+        if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
         if (g_bPaused)

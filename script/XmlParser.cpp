@@ -261,6 +261,15 @@ void CXmlParser::ClearMaps() {
     m_FloatAnimators.clear();
 }
 
+void CXmlParser::DeleteAnimators() {
+    for (auto& [strId, pAnimator] : m_FloatAnimators) delete pAnimator;
+    for (auto& [strId, pAnimator] : m_D3DXVECTOR3Animators) delete pAnimator;
+    for (auto& [strId, pAnimator] : m_D3DXVECTOR4Animators) delete pAnimator;
+    m_FloatAnimators.clear();
+    m_D3DXVECTOR3Animators.clear();
+    m_D3DXVECTOR4Animators.clear();
+}
+
 void CXmlParser::LoadXmlFile(const char* szFileName) {
     g_Log.StartScope("CXmlParser::LoadXmlFile");
     m_szFileName = szFileName;

@@ -32,6 +32,8 @@ public:
     void AddD3DXVECTOR4Animator(const std::string& strId, CAnimator<D3DXVECTOR4>* pAnimator);
 
     void ClearMaps();
+    // Destroys every animator the store refers to: only for a store whose animators nobody adopted.
+    void DeleteAnimators();
     // Empties the store and reads the script: the built-in text, or the file given with --script.
     // The name pointer is kept, not copied: it must live as long as the store.
     void LoadXmlFile(const char* szFileName);
