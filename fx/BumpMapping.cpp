@@ -7,6 +7,7 @@
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/ImageLoader.h"
 #include "render/Camera.h"
+#include "render/Effect.h"
 
 namespace {
 
@@ -47,4 +48,13 @@ void SetTransformParameters(ID3DXEffect* pEffect) {
     const D3DXVECTOR3& vEye = GetGlobalCamera()->m_vEye;
     const float afEye[3] = {vEye.x, vEye.y, vEye.z};
     g_hr = pEffect->SetFloatArray("viewPosition", afEye, 3);
+}
+
+void DrawSubsetsInFirstPass(CEffect* pEffect, ID3DXMesh* pMesh, DWORD dwNumSubsets) {
+    ID3DXEffect* pFx = pEffect->m_pEffect;
+    g_hr = pFx->Begin(&pEffect->m_uPasses, 0);
+    g_hr = pFx->BeginPass(0);
+    for (DWORD i = 0; i < dwNumSubsets; ++i) g_hr = pMesh->DrawSubset(i);
+    g_hr = pFx->EndPass();
+    g_hr = pFx->End();
 }

@@ -5,6 +5,9 @@
 
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/Effect.h"
+#include "platform/gfx/Mesh.h"
+
+class CEffect;
 
 struct SNamedResource {
     const char* szName;
@@ -24,3 +27,5 @@ void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture
 void CreateCubeTexture(const std::string& strFile, IDirect3DCubeTexture9** ppTexture);
 // Sets the transform parameters from the device's world, view and projection, and the eye of the global camera.
 void SetTransformParameters(ID3DXEffect* pEffect);
+// Draws every subset of `pMesh` in pass 0 of the effect's current technique.
+void DrawSubsetsInFirstPass(CEffect* pEffect, ID3DXMesh* pMesh, DWORD dwNumSubsets);

@@ -57,9 +57,5 @@ void CReflectFX::Draw(float) {
     g_hr = pEffect->SetTexture("bumpTexture", m_pBumpTexture);
     g_hr = pEffect->SetTexture("cubeTexture", m_pCubeTexture);
 
-    g_hr = pEffect->Begin(&m_pEffect->m_uPasses, 0);
-    g_hr = pEffect->BeginPass(0);
-    for (DWORD i = 0; i < m_dwNumMaterials; ++i) g_hr = m_pMesh->DrawSubset(i);
-    g_hr = pEffect->EndPass();
-    g_hr = pEffect->End();
+    DrawSubsetsInFirstPass(m_pEffect, m_pMesh, m_dwNumMaterials);
 }
