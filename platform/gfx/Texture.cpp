@@ -1,5 +1,7 @@
 #include "platform/gfx/Texture.h"
 
+#include "platform/gfx/SharedTextures.h"
+
 #include <squish.h>
 
 #include <algorithm>
@@ -103,6 +105,7 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
 }
 
 TextureStore::~TextureStore() {
+    if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
     if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
 }

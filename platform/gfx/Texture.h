@@ -55,6 +55,10 @@ public:
     HRESULT SurfaceOf(UINT face, UINT level, IDirect3DSurface9** surface);
     HRESULT Device(IDirect3DDevice9** device) { return LinkedDevice(m_device, device); }
     void MarkMipsStale() { m_regenerate = true, m_dirty = true; }
+    // The device the texture belongs to while that device lives; null afterwards.
+    IDirect3DDevice9* LinkedDevicePointer() const { return m_device ? m_device->device : nullptr; }
+    // Loaded from bytes that later loads share (SharedTextures): the destructor tells the table.
+    void MarkShared() { m_shared = true; }
 
 protected:
     virtual IUnknown* Owner() = 0;   // the texture interface that surfaces count their references on
@@ -83,6 +87,7 @@ private:
     std::recursive_mutex m_mutex;
     std::atomic<bool> m_dirty{false};
     bool m_regenerate = false;
+    bool m_shared = false;
 };
 
 class Texture final : public IDirect3DTexture9, public TextureStore, RefCounted {
