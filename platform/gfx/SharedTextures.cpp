@@ -50,6 +50,7 @@ void SharedTextures::Remember(Bytes bytes, bool bCube, TextureStore* store, IUnk
     const std::lock_guard lock(g_mutex);
     g_entries.emplace(KeyOf(bytes, bCube), Entry{store, texture});
     store->MarkShared();
+    store->ReleaseCpuCopy();
 }
 
 void SharedTextures::Forget(const TextureStore* store) {
