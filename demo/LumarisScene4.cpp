@@ -48,18 +48,10 @@ CLumarisScene4::CLumarisScene4()
     m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
     LoadingTick();
 
-    m_pStripe = new CStripeFX;
-    m_pStripe->LoadStripeTexture("./data", "stripe.jpg");
-    m_pStripe->m_fSpeed = 0.1f;
-    m_pStripe->m_iType = 1;
-    m_pStripe->m_vColor = D3DXVECTOR4(255, 255, 255, 255);
+    m_pStripe = scene::CreateStripe(D3DXVECTOR4(255, 255, 255, 255));
     LoadingTick();
 
-    m_pTvCube = new CTvCube;
-    m_pTvCube->LoadBumpTexture("./data/bumpmap.png");
-    m_pTvCube->LoadCubeTexture("./data/grace_cross.dds");
-    m_pTvCube->LoadMesh("tvcube.x");
-    m_pTvCube->LoadVideo("fight1.avi");
+    m_pTvCube = scene::CreateFightTelevision("./data/bumpmap.png");
     LoadingTick();
 
     m_pGlow = new CGlowFX;

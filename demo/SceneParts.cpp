@@ -2,6 +2,8 @@
 
 #include "app/DemoWindow.h"
 #include "app/Registry.h"
+#include "fx/StripeFX.h"
+#include "fx/TvCube.h"
 #include "render/Mesh.h"
 #include "render/PositionHolder.h"
 #include "render/TextureImage.h"
@@ -32,6 +34,24 @@ CTextureImage* CreateScreenImage(const char* szDirectory, const char* szName, fl
     pImage->m_fHeight = fHeight;
     pImage->SetAlphaBlend(dwSrcBlend, dwDestBlend);
     return pImage;
+}
+
+CStripeFX* CreateStripe(const D3DXVECTOR4& vColor) {
+    CStripeFX* pStripe = new CStripeFX;
+    pStripe->LoadStripeTexture("./data", "stripe.jpg");
+    pStripe->m_fSpeed = 0.1f;
+    pStripe->m_iType = 1;
+    pStripe->m_vColor = vColor;
+    return pStripe;
+}
+
+CTvCube* CreateFightTelevision(const char* szBumpFile) {
+    CTvCube* pTvCube = new CTvCube;
+    pTvCube->LoadBumpTexture(szBumpFile);
+    pTvCube->LoadCubeTexture("./data/grace_cross.dds");
+    pTvCube->LoadMesh("tvcube.x");
+    pTvCube->LoadVideo("fight1.avi");
+    return pTvCube;
 }
 
 D3DXVECTOR3 TurnAboutVertical(const D3DXVECTOR3& vPoint, float fAngle) {

@@ -9,7 +9,9 @@
 
 class CMesh;
 class CPositionHolder;
+class CStripeFX;
 class CTextureImage;
+class CTvCube;
 
 namespace scene {
 
@@ -25,6 +27,12 @@ CMesh* CreateSkyBox(int iResource);
 // A picture of fWidth × fHeight pixels at the window's top-left corner, blended with the given factors.
 CTextureImage* CreateScreenImage(const char* szDirectory, const char* szName, float fWidth, float fHeight,
                                  DWORD dwSrcBlend, DWORD dwDestBlend);
+
+// The stripes over the whole window, sliding slowly along u, tinted by vColor.
+CStripeFX* CreateStripe(const D3DXVECTOR4& vColor);
+
+// The television of the opening and closing scenes: the first video on the cube mesh, with the given bump map.
+CTvCube* CreateFightTelevision(const char* szBumpFile);
 
 // An animator made in code: control points, target, duration and a fixed start time.
 template <class T>

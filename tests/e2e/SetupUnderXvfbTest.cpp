@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,7 +116,8 @@ protected:
     std::string log = TempPath("xvfb.log");
     ChildGuard child{-1};
 
-    void Start(bool fullscreen) {
+    // Connects to the server and runs `program` in a child process that talks to it; `program` never returns.
+    void Launch(const std::function<void()>& program) {
         ASSERT_TRUE(server.Running()) << "Xvfb did not start";
         screen = std::make_unique<XScreen>(server.Display());
         ASSERT_TRUE(screen->Connected());
@@ -124,8 +126,12 @@ protected:
         ASSERT_GE(child.pid, 0);
         if (child.pid == 0) {
             setenv("DISPLAY", server.Display().c_str(), 1);
-            RunProgram(log, fullscreen);
+            program();
+            _exit(127);
         }
+    }
+    void Start(bool fullscreen) {
+        Launch([&] { RunProgram(log, fullscreen); });
     }
     // The setup dialog drawn, a screenshot of it saved, then Enter: its window and its picture.
     void PressOkOnTheDrawnDialog(const char* png) {
@@ -222,18 +228,10 @@ TEST_F(UnderXvfb, WindowedRunSitsAt230AndF1SwitchesToFullScreen) {
 TEST_F(UnderXvfb, TheProgramPlaysInItsWindowSurvivesF1AndEndsOnEscape) {
     const char* bin = std::getenv("LUMARIS_BIN");
     ASSERT_NE(bin, nullptr);
-    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
-    screen = std::make_unique<XScreen>(server.Display());
-    ASSERT_TRUE(screen->Connected());
-    std::remove(log.c_str());
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
-        setenv("DISPLAY", server.Display().c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
+    Launch([&] {
+        unsetenv("SDL_VIDEODRIVER");   // the X server, not the test runner's offscreen driver
         execl(bin, bin, "--windowed", "--mode", "800x600", "--start", "30", "--log", log.c_str(), nullptr);
-        _exit(127);
-    }
+    });
     // A frame of the opening scene: far from one flat colour.
     const auto waitForPicture = [&](unsigned long window, const char* png) {
         platform::gfx::Image frame;
