@@ -4,6 +4,10 @@
 //  - AddSourceFilter + Connect: uridecodebin (video/x-raw(ANY)) -> videoconvert -> appsink (BGR, sync), whose
 //    frames go, bottom-up and with rows padded to 4 bytes, to the connected renderer pin at their
 //    presentation time. Other streams of the file stay unlinked.
+// With the fixed-step clock (deterministic runs, captures) a video graph follows that clock instead of the
+// wall clock: the appsink does not sync, and each GetEvent (the renderer's per-frame poll, main thread) pulls
+// the frames due by the virtual time since the last Run or seek and delivers the latest of them. Every run
+// then shows the same video frame at the same demo time.
 // Building waits for the pipeline to preroll, so a built graph is complete and stopped (PAUSED). Stop keeps
 // the position (PAUSED); seeks are flushing and accurate. Bus messages are handled synchronously: end of
 // stream and errors become graph events, everything else is dropped.
@@ -29,6 +33,8 @@
 
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
+#include "platform/win/Platform.h"
+#include "platform/win/Windows.h"
 
 namespace platform::av {
 namespace {
@@ -249,7 +255,10 @@ public:
     HRESULT AddSourceFilter(LPCWSTR fileName, LPCWSTR filterName, IBaseFilter** filter) override;
 
     // IMediaControl
-    HRESULT Run() override { return ChangeState(GST_STATE_PLAYING, State_Running); }
+    HRESULT Run() override {
+        RestartFrameClock(m_clockBase);
+        return ChangeState(GST_STATE_PLAYING, State_Running);
+    }
     HRESULT Pause() override { return ChangeState(GST_STATE_PAUSED, State_Paused); }
     HRESULT Stop() override { return ChangeState(GST_STATE_PAUSED, State_Stopped); }
     HRESULT GetState(LONG msTimeout, OAFilterState* state) override;
@@ -289,6 +298,9 @@ private:
     HRESULT Query(bool duration, LONGLONG* value);
     HRESULT BuildVideo(const std::string& uri);
     void Deliver(GstSample* sample);
+    // Frame-clocked video: from now on, the stream time `position` plays at the virtual clock's pace.
+    void RestartFrameClock(GstClockTime position);
+    void PullDueFrames();
     void Fail();
     void PushEvent(long code, LONG_PTR param1);
 
@@ -312,6 +324,13 @@ private:
     int m_iWidth = 0, m_iHeight = 0, m_iPitch = 0;
     std::vector<BYTE> m_frame;               // bottom-up copy of the current frame
     VideoSample m_sample;
+
+    // Frame-clocked video (fixed-step clock only); main thread.
+    GstElement* m_sink = nullptr;
+    bool m_bFrameClocked = false;
+    GstClockTime m_clockBase = 0;            // stream time at m_clockStart
+    LONGLONG m_clockStart = 0;               // performance counter (ns) when the stream was at m_clockBase
+    GstSample* m_pNext = nullptr;            // pulled, not yet due
 
     // Filled by the streaming threads.
     std::mutex m_mutex;
@@ -366,6 +385,9 @@ void FilterGraph::Teardown() {
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
         m_convert = nullptr;
+        m_sink = nullptr;
+        if (m_pNext) gst_sample_unref(m_pNext);
+        m_pNext = nullptr;
     }
     if (m_pInPin) {
         m_pInPin->Disconnect();
@@ -423,7 +445,8 @@ GstBusSyncReply FilterGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer
             break;
         }
         case GST_MESSAGE_EOS:
-            graph->PushEvent(EC_COMPLETE, S_OK);
+            // Frame-clocked, the end is reported when the puller reaches it, not when the decoder does.
+            if (!graph->m_bFrameClocked) graph->PushEvent(EC_COMPLETE, S_OK);
             break;
         case GST_MESSAGE_ERROR:
             graph->Fail();
@@ -499,16 +522,22 @@ HRESULT FilterGraph::BuildVideo(const std::string& uri) {
     g_object_set(decoder, "uri", uri.c_str(), "caps", any, nullptr);
     gst_caps_unref(any);
     GstCaps* bgr = gst_caps_from_string("video/x-raw, format=(string)BGR");
-    g_object_set(sink, "caps", bgr, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
+    m_bFrameClocked = platform::win::IsFixedStep();
+    // Frame-clocked, the decoder keeps at most two frames ahead of the puller.
+    g_object_set(sink, "caps", bgr, "sync", m_bFrameClocked ? FALSE : TRUE, "enable-last-sample", FALSE, nullptr);
+    if (m_bFrameClocked) g_object_set(sink, "max-buffers", 2u, "drop", FALSE, nullptr);
+    m_sink = sink;
     gst_caps_unref(bgr);
     gst_bin_add_many(GST_BIN(pipeline), decoder, convert, sink, nullptr);
     gst_element_link(convert, sink);
     m_convert = convert;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&FilterGraph::OnPadAdded), this);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&FilterGraph::OnNoMorePads), this);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &FilterGraph::OnNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    if (!m_bFrameClocked) {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = &FilterGraph::OnNewSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    }
     Attach(static_cast<GstElement*>(gst_object_ref_sink(pipeline)));
     return S_OK;
 }
@@ -664,8 +693,48 @@ HRESULT FilterGraph::GetState(LONG msTimeout, OAFilterState* state) {
     return r == GST_STATE_CHANGE_ASYNC ? VFW_S_STATE_INTERMEDIATE : S_OK;
 }
 
+void FilterGraph::RestartFrameClock(GstClockTime position) {
+    if (!m_bFrameClocked) return;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    m_clockStart = now.QuadPart;
+    m_clockBase = position;
+}
+
+void FilterGraph::PullDueFrames() {
+    if (!m_bFrameClocked || !m_sink || m_state != State_Running) return;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const GstClockTime due = m_clockBase + static_cast<GstClockTime>(std::max<LONGLONG>(0, now.QuadPart - m_clockStart));
+    constexpr GstClockTime kWait = 5 * GST_SECOND;   // the decoder is waited for: the result must not depend on its pace
+    GstSample* latest = nullptr;
+    for (;;) {
+        if (!m_pNext) m_pNext = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), kWait);
+        if (!m_pNext) {
+            if (gst_app_sink_is_eos(GST_APP_SINK(m_sink))) PushEvent(EC_COMPLETE, S_OK);
+            break;
+        }
+        GstBuffer* buffer = gst_sample_get_buffer(m_pNext);
+        const GstSegment* segment = gst_sample_get_segment(m_pNext);
+        GstClockTime at = buffer && segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                                            : GST_CLOCK_TIME_NONE;
+        if (GST_CLOCK_TIME_IS_VALID(at) && at > due) break;   // shown by a later frame
+        if (latest) gst_sample_unref(latest);
+        latest = m_pNext;
+        m_pNext = nullptr;
+    }
+    if (latest) {
+        try {
+            Deliver(latest);
+        } catch (...) {
+        }
+        gst_sample_unref(latest);
+    }
+}
+
 HRESULT FilterGraph::GetEvent(long* eventCode, LONG_PTR* param1, LONG_PTR* param2, long msTimeout) {
     if (!eventCode || !param1 || !param2) return E_POINTER;
+    PullDueFrames();
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto ready = [this] { return !m_events.empty(); };
     if (msTimeout < 0) m_cv.wait(lock, ready);
@@ -700,9 +769,14 @@ HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLON
     }
     if (types[0] == GST_SEEK_TYPE_NONE && types[1] == GST_SEEK_TYPE_NONE) return S_OK;
     const auto seekFlags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    return gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, seekFlags, types[0], times[0], types[1], times[1])
-               ? S_OK
-               : E_FAIL;
+    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, seekFlags, types[0], times[0], types[1], times[1]))
+        return E_FAIL;
+    if (m_bFrameClocked && types[0] == GST_SEEK_TYPE_SET) {
+        if (m_pNext) gst_sample_unref(m_pNext);   // from before the seek
+        m_pNext = nullptr;
+        RestartFrameClock(static_cast<GstClockTime>(times[0]));
+    }
+    return S_OK;
 }
 
 HRESULT FilterGraph::Query(bool duration, LONGLONG* value) {

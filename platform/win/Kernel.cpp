@@ -23,6 +23,7 @@ std::int64_t MonotonicNs() {
 }  // namespace
 
 void SetFixedStep(std::int64_t nanoseconds) { g_fixedStep = nanoseconds; }
+bool IsFixedStep() { return g_fixedStep > 0; }
 
 // Called once per PeekMessageA.
 void AdvanceFixedClock() {

@@ -13,6 +13,7 @@ bool IsHeadless();
 // Deterministic time: each PeekMessageA (one per frame-loop pass) advances the performance counter by
 // exactly `nanoseconds`; 0 returns to the real monotonic clock.
 void SetFixedStep(std::int64_t nanoseconds);
+bool IsFixedStep();
 
 // SDL's video subsystem, started once on first use.
 bool EnsureVideo();
