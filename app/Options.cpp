@@ -71,8 +71,9 @@ std::string CheckCapture(const std::string& out, const std::string& codec, COpti
     return {};
 }
 
-// The first frame at or after `seconds`.
-int FrameAt(float seconds, int iFps) { return static_cast<int>(std::ceil(static_cast<double>(seconds) * iFps - 1e-6)); }
+// The first frame at or after `seconds`. A float time is off by up to 2e-5 s near the end of the
+// production: a frame that close counts as "at" it (184.8 at 25 fps is frame 4620, not 4621).
+int FrameAt(float seconds, int iFps) { return static_cast<int>(std::ceil(static_cast<double>(seconds) * iFps - 0.02)); }
 
 }  // namespace
 

@@ -12,8 +12,8 @@ PACKAGES=(
   # run: GL on Mesa, media plugins
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
-  # capture: x264enc (ugly); gst-launch-1.0 joins captured parts
-  gstreamer1.0-plugins-ugly gstreamer1.0-tools
+  # capture: x264enc (ugly); mkvmerge joins captured parts
+  gstreamer1.0-plugins-ugly mkvtoolnix
   # test
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
 )

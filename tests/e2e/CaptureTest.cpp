@@ -23,12 +23,12 @@ namespace {
 
 constexpr double kFrame25 = 1.0 / 25;
 
-[[maybe_unused]] std::vector<std::uint8_t> FileBytes(const std::string& path) {
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-[[maybe_unused]] std::set<std::string> FileNames(const std::string& folder) {
+std::set<std::string> FileNames(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
@@ -68,5 +68,144 @@ TEST_P(CaptureVideo, TwoSecondsAt25FpsDecodeToFiftyFramesAndTwoSecondsOfMusicInS
 INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo,
                          ::testing::Values(VideoCase{"range.mkv", "--frames 250:300"},
                                            VideoCase{"times.mp4", "--start 10 --until 12"}));
+
+}  // namespace
+
+namespace {
+
+// PNG frames of `range` at 64 x 48, 25 fps, in `folder`.
+RunResult CapturePng(const std::string& folder, const std::string& range) {
+    return RunLumaris("--capture " + folder + "/ --mode 64x48 --fps 25 --frames " + range);
+}
+
+TEST(CapturePng, AFolderGetsExactlyTheFramesOfTheRangeNamedByFrameNumber) {
+    testmedia::TempDir dir;
+    const RunResult r = CapturePng(dir / "frames", "2123:2128");   // across the end of the first scene
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(FileNames(dir / "frames"),
+              (std::set<std::string>{"frame_002123.png", "frame_002124.png", "frame_002125.png", "frame_002126.png",
+                                     "frame_002127.png"}));
+    const probe::Streams s = probe::Discover(dir / "frames/frame_002123.png");
+    EXPECT_EQ(s.width, 64);
+    EXPECT_EQ(s.height, 48);
+    EXPECT_TRUE(InOrder(r.logLines, {"- Capture finished: 5 frames to " + dir / "frames/", "WinMain end... Good bye!"}));
+}
+
+TEST(CapturePng, AFrameIsTheSameWhereverItsRangeStartsAndInLosslessVideo) {
+    testmedia::TempDir dir;
+    ASSERT_EQ(CapturePng(dir / "a", "2123:2128").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "b", "2120:2128").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "c", "2123:2128").exitCode, 0);
+    const RunResult lossless =
+        RunLumaris("--capture " + dir / "l.mkv" + " --codec ffv1 --mode 64x48 --fps 25 --frames 2123:2128");
+    ASSERT_EQ(lossless.exitCode, 0) << lossless.stderrText;
+    const auto decoded = probe::VideoFrames(dir / "l.mkv");
+    ASSERT_EQ(decoded.size(), 5u);
+    for (int n = 2123; n < 2128; ++n) {
+        const std::string name = "/frame_00" + std::to_string(n) + ".png";
+        const auto png = FileBytes(dir / "a" + name);
+        ASSERT_FALSE(png.empty()) << name;
+        EXPECT_EQ(png, FileBytes(dir / "b" + name)) << name << " depends on where the range starts";
+        EXPECT_EQ(png, FileBytes(dir / "c" + name)) << name << " differs between two runs";
+        const auto pixels = probe::Pull("filesrc location=" + dir / "a" + name +
+                                        " ! pngdec ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false");
+        ASSERT_EQ(pixels.size(), 1u);
+        EXPECT_EQ(decoded[static_cast<std::size_t>(n - 2123)], pixels[0]) << name << " differs in the lossless video";
+    }
+}
+
+TEST(CaptureEnd, TheProductionsEndFinishesAPlayableFileWithTheFramesBeforeIt) {
+    testmedia::TempDir dir;
+    const std::string out = dir / "end.mkv";
+    const RunResult r = RunLumaris("--capture " + out + " --mode 64x48 --fps 25 --start 184.8");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const probe::Streams s = probe::Discover(out);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.audio, 1);
+    EXPECT_EQ(probe::VideoFrames(out).size(), 5u) << "184.80 to 184.96 s";
+    for (const std::string& line : r.logLines) EXPECT_NE(line, "WinMain end... Good bye!") << "the process ends inside the frame";
+}
+
+TEST(CaptureEnd, CtrlCFinishesAPlayableFileWithEveryFrameDrawnSoFar) {
+    testmedia::TempDir dir;
+    const std::string out = dir / "stopped.mp4", err = dir / "stderr.txt";
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execl(bin, bin, "--capture", out.c_str(), "--mode", "64x48", "--fps", "25", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto stderrText = [&] {
+        std::ifstream in(err);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    while (stderrText().find("capture: frame") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(pid, SIGINT);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the capture did not stop on Ctrl+C: " << stderrText();
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << stderrText();
+
+    const std::string text = stderrText();
+    const auto at = text.find("\ncapture: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int written = std::atoi(text.c_str() + at + 10);
+    EXPECT_GT(written, 0);
+    const probe::Streams s = probe::Discover(out);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.audio, 1);
+    EXPECT_EQ(probe::VideoFrames(out).size(), static_cast<std::size_t>(written));
+}
+
+TEST(CaptureSound, WithoutTheMusicFileTheVideoHasNoSoundAndTheLogSaysWhy) {
+    testmedia::TempDir dir;
+    // The videos the scenes play come along; the music stays behind.
+    for (const char* video : {"fight1.avi", "fight2.avi"})
+        if (std::filesystem::exists(video)) std::filesystem::copy_file(video, dir / video);
+    const std::string out = dir / "silent.mkv";
+    const RunResult r = RunLumaris("--capture " + out + " --mode 64x48 --fps 25 --frames 0:10", dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(InOrder(r.logLines, {"- The capture has no sound: can't read ./Lumaris.mp3"}));
+    const probe::Streams s = probe::Discover(out);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.video, 1);
+    EXPECT_EQ(s.audio, 0);
+    EXPECT_EQ(probe::VideoFrames(out).size(), 10u);
+}
+
+TEST(CaptureErrors, AnOutputThatCannotBeWrittenIsACriticalErrorBeforeAnyFrame) {
+    const RunResult r = RunLumaris("--capture /nonexistent-folder/x.mkv --mode 64x48 --fps 25 --frames 0:10");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("Can't capture to /nonexistent-folder/x.mkv"), std::string::npos) << r.stderrText;
+}
+
+TEST(CaptureJoin, PartsRenderedApartJoinIntoOneVideoWithoutReencoding) {
+    testmedia::TempDir dir;
+    for (const char* range : {"250:275", "275:300"}) {
+        const std::string part = dir / (std::string("part-") + range + ".mkv");
+        ASSERT_EQ(RunLumaris("--capture " + part + " --mode 64x48 --fps 25 --frames " + range).exitCode, 0);
+    }
+    const std::string joined = dir / "joined.mkv";
+    const std::string script = std::string(LUMARIS_SOURCE_DIR) + "/tools/join-captures.sh";
+    ASSERT_EQ(std::system((script + " " + joined + " " + dir / "part-250:275.mkv" + " " + dir / "part-275:300.mkv").c_str()), 0);
+    const probe::Streams s = probe::Discover(joined);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.video, 1);
+    EXPECT_EQ(s.audio, 1);
+    EXPECT_NEAR(s.durationSeconds, 2.0, kFrame25);
+    EXPECT_EQ(probe::VideoFrames(joined).size(), 50u);
+}
 
 }  // namespace
