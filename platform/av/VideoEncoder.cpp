@@ -238,7 +238,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     const std::string encoder =
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
-            : "video/x-raw,format=I420 ! x264enc speed-preset=veryfast pass=qual quantizer=18 key-int-max=" +
+            : "video/x-raw,format=I420 ! x264enc speed-preset=veryfast trellis=false pass=qual quantizer=18 key-int-max=" +
                   std::to_string(settings.fps * 2);
     std::string description = "appsrc name=video format=time ! queue ! videoconvert ! " + encoder + " ! queue ! " +
                               (mkv ? "matroskamux" : "mp4mux") + " name=mux ! filesink name=sink";
