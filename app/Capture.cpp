@@ -26,8 +26,12 @@ constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not loo
 CCapture* g_pActiveCapture = nullptr;   // the capture the exit hook finishes
 
 // The process can end inside a frame (the production's end, a fatal error): the file is completed then.
+// An output that cannot be completed then must not end with exit code 0.
 void FinishAtExit() {
-    if (g_pActiveCapture) g_pActiveCapture->Finish();
+    if (g_pActiveCapture && !g_pActiveCapture->Finish()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -58,6 +62,13 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     const unsigned uWidth = g_SelectedMode.Width, uHeight = g_SelectedMode.Height;
 
     g_Log.StartScope("CCapture::FromOptions");
+    c.m_oiLastKnown = ProductionEndFrame(c.m_iFirstFrame, c.m_iFps);
+    if (c.m_oiEndFrame && (!c.m_oiLastKnown || *c.m_oiEndFrame < *c.m_oiLastKnown)) c.m_oiLastKnown = c.m_oiEndFrame;
+    if (CDemo::ChooseScene(FrameTime(c.m_iFirstFrame, c.m_iFps)) == CDemo::SCENE_END) {
+        g_Log.EndScope();
+        throw new CErrorException(FormatString("The capture's first frame (%d) lies past the end of the production",
+                                               c.m_iFirstFrame));
+    }
     g_Log.Append("- Output: ").Append(c.m_strOut).Append(" (").Append(FormatName(g_Options.eCapture)).Append(", ");
     g_Log.AppendInt(static_cast<int>(uWidth)).Append("x").AppendInt(static_cast<int>(uHeight)).Append(", ");
     g_Log.AppendInt(c.m_iFps).Append(" fps) from frame ").AppendInt(c.m_iFirstFrame);
@@ -94,7 +105,6 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     }
     g_Log.EndScope();
 
-    c.m_oiLastKnown = c.m_oiEndFrame ? c.m_oiEndFrame : ProductionEndFrame(c.m_iFirstFrame, c.m_iFps);
     c.m_tStart = c.m_tLastProgress = std::chrono::steady_clock::now();
     g_pActiveCapture = &c;
     static const bool bHooked = std::atexit(FinishAtExit) == 0;

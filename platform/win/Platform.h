@@ -20,7 +20,8 @@ bool EnsureVideo();
 // Seconds since the kernel started this process (exec and dynamic linking included); 10 ms resolution.
 double SecondsSinceProcessStart();
 
-// Ctrl+C (SIGINT) and SIGTERM only raise a flag from then on, for a run that must end cleanly.
+// Ctrl+C (SIGINT) and SIGTERM only raise a flag from then on, for a run that must end cleanly; a second
+// one ends the process as usual.
 void CatchInterrupt();
 bool InterruptRequested();
 

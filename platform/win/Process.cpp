@@ -14,7 +14,11 @@ namespace platform::win {
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+// The first signal asks for a clean end; a second one ends the process at once, should the end hang.
+void OnInterrupt(int signal) {
+    g_interrupted = 1;
+    std::signal(signal, SIG_DFL);
+}
 }  // namespace
 
 double SecondsSinceProcessStart() {

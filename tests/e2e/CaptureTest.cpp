@@ -209,3 +209,16 @@ TEST(CaptureJoin, PartsRenderedApartJoinIntoOneVideoWithoutReencoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaptureErrors, ARangeThatStartsPastTheProductionIsACriticalErrorNotAnEmptyFile) {
+    testmedia::TempDir dir;
+    const RunResult r = RunLumaris("--capture " + dir / "late.mkv" + " --mode 64x48 --fps 25 --frames 4625:4700");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.stderrText.find("The capture's first frame (4625) lies past the end of the production"), std::string::npos)
+        << r.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir / "late.mkv"));
+}
+
+}  // namespace
