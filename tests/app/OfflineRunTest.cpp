@@ -25,6 +25,10 @@ struct RangeCase {
     float start;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    for (const std::string& a : c.args) *os << a << ' ';
+}
+
 class CaptureCommandLine : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(CaptureCommandLine, GivesTheFormatTheFrameRangeAndItsStartTime) {

@@ -28,10 +28,13 @@ std::vector<std::string> SceneNames(const nlohmann::json& report) {
 }
 
 struct BenchmarkCase {
+    const char* name;
     const char* range;
     std::vector<std::string> scenes;
     std::vector<int> frames;   // per scene, at 20 frames per second
 };
+
+void PrintTo(const BenchmarkCase& c, std::ostream* os) { *os << c.name; }
 
 class Benchmark : public ::testing::TestWithParam<BenchmarkCase> {};
 
@@ -65,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, Benchmark,
     ::testing::Values(
         // 84.50 to 84.95 s in the first scene, 85.00 to 85.50 s (the frame at --until included) in the second.
-        BenchmarkCase{"--start 84.5 --until 85.5", {"LumarisScene1", "LumarisScene2"}, {10, 11}},
+        BenchmarkCase{"AcrossTheFirstSceneEnd", "--start 84.5 --until 85.5", {"LumarisScene1", "LumarisScene2"}, {10, 11}},
         // The production ends the process at 185 s: 184.90 and 184.95 s are reported all the same.
-        BenchmarkCase{"--start 184.9", {"LumarisScene4"}, {2}}));
+        BenchmarkCase{"UpToTheProductionEnd", "--start 184.9", {"LumarisScene4"}, {2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,9 +35,12 @@ std::set<std::string> FileNames(const std::string& folder) {
 }
 
 struct VideoCase {
+    const char* name;
     const char* file;
     const char* range;
 };
+
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptureVideo : public ::testing::TestWithParam<VideoCase> {};
 
@@ -66,8 +69,9 @@ TEST_P(CaptureVideo, TwoSecondsAt25FpsDecodeToFiftyFramesAndTwoSecondsOfMusicInS
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo,
-                         ::testing::Values(VideoCase{"range.mkv", "--frames 250:300"},
-                                           VideoCase{"times.mp4", "--start 10 --until 12"}));
+                         ::testing::Values(VideoCase{"MatroskaByFrames", "range.mkv", "--frames 250:300"},
+                                           VideoCase{"Mp4ByTimes", "times.mp4", "--start 10 --until 12"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
