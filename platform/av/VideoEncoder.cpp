@@ -81,6 +81,7 @@ struct VideoEncoder::Pipeline {
     GstElement* audioSrc = nullptr;   // null: video only
     GstElement* decoder = nullptr;
     GstElement* pcm = nullptr;
+    GstBufferPool* framePool = nullptr;   // reused frame buffers: no fresh pages to fault in every frame
     std::uint64_t frames = 0;
     std::uint64_t samplesOut = 0;     // audio samples pushed, per channel
     std::uint64_t firstSample = 0;    // music sample under the first frame
@@ -92,6 +93,10 @@ struct VideoEncoder::Pipeline {
     std::string error, soundProblem;
 
     ~Pipeline() {
+        if (framePool) {
+            gst_buffer_pool_set_active(framePool, FALSE);
+            gst_object_unref(framePool);
+        }
         for (GstElement* p : {writer, decoder})
             if (p) {
                 gst_element_set_state(p, GST_STATE_NULL);
@@ -255,6 +260,13 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
                                         "interlace-mode", G_TYPE_STRING, "progressive", nullptr);
     g_object_set(p->videoSrc, "caps", caps, "max-bytes",
                  static_cast<guint64>(settings.width) * settings.height * 4 * kQueuedFrames, nullptr);
+    p->framePool = gst_buffer_pool_new();
+    GstStructure* config = gst_buffer_pool_get_config(p->framePool);
+    gst_buffer_pool_config_set_params(config, caps, settings.width * settings.height * 4, kQueuedFrames + 2, 0);
+    if (!gst_buffer_pool_set_config(p->framePool, config) || !gst_buffer_pool_set_active(p->framePool, TRUE)) {
+        gst_object_unref(p->framePool);
+        p->framePool = nullptr;
+    }
     gst_caps_unref(caps);
     if (p->decoder) {
         p->audioSrc = Child(p->writer, "audio");
@@ -290,7 +302,9 @@ bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::size_t row = static_cast<std::size_t>(p.settings.width) * 4;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
+    GstBuffer* buffer = nullptr;
+    if (!p.framePool || gst_buffer_pool_acquire_buffer(p.framePool, &buffer, nullptr) != GST_FLOW_OK)
+        buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(buffer);
