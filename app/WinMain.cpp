@@ -86,6 +86,7 @@ int Run(HINSTANCE hInstance) {
         }
         if (g_bReload) {
             // F1 has already rebuilt the window and the device; the demo, clock and music follow.
+            pDemo->ReleaseScenes();
             delete pDemo;
             pDemo = nullptr;
             delete GetDemoTimer();

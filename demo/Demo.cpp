@@ -46,6 +46,17 @@ CDemo::CDemo()
 
 CDemo::~CDemo() = default;
 
+void CDemo::ReleaseScenes() {
+    delete m_pScene4;
+    delete m_pScene2;
+    delete m_pScene1;
+    m_pScene1 = nullptr, m_pScene2 = nullptr, m_pScene4 = nullptr;
+    SetGlobalCamera(nullptr);   // it may be one of the scenes' cameras
+    delete m_pCamera;
+    delete m_pLight;
+    m_pCamera = nullptr, m_pLight = nullptr;
+}
+
 CDemo::EScene CDemo::ChooseScene(float t) {
     CXmlParser* pStore = GetScriptStore();
     if (pStore->GetFloat("Scene1_EndTime") > t) return SCENE_1;

@@ -1,12 +1,218 @@
 #include "demo/LumarisScene1.h"
 
+#include "app/Log.h"
 #include "app/Registry.h"
-#include "render/D3DX.h"
+#include "demo/SceneParts.h"
+#include "fx/BlurFX.h"
+#include "fx/GlowFX.h"
+#include "fx/ReflectFX.h"
+#include "fx/StripeFX.h"
+#include "fx/TvCube.h"
+#include "platform/win/Crt.h"
+#include "render/Camera.h"
+#include "render/Mesh.h"
+#include "render/TextureImage.h"
+#include "script/XmlParser.h"
 
-CLumarisScene1::CLumarisScene1() = default;
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
 
-CLumarisScene1::~CLumarisScene1() = default;
+// The runtime generator's number in [-100, 100).
+float RandomSpread() { return static_cast<float>(crt::rand() % 200 - 100); }
+}  // namespace
 
-void CLumarisScene1::Render(float) { g_hr = GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, kPlaceholderColor, 1.0f, 0); }
+CLumarisScene1::CLumarisScene1()
+    : m_pCamera(nullptr),
+      m_pPrevCamera(nullptr),
+      m_pSkyBox(nullptr),
+      m_pTvCube(nullptr),
+      m_pGlow(nullptr),
+      m_pCubes(nullptr),
+      m_pStripe(nullptr),
+      m_pBorder(nullptr),
+      m_pBlur(nullptr),
+      m_pBlurAnimator(nullptr),
+      m_pClip1LookAt(nullptr),
+      m_pClip2LookAt(nullptr),
+      m_pClip1Up(nullptr),
+      m_pClip2Up(nullptr),
+      m_pClip1Position(nullptr),
+      m_vCameraOrbit(0.0f, 0.0f, -180.0f),
+      m_pFadeImage(nullptr),
+      m_pFadeAnimator(nullptr),
+      m_pLoadImage(nullptr),
+      m_pLoadAnimator(nullptr),
+      m_pTitleImage(nullptr),
+      m_pTitleAnimator(nullptr) {
+    g_Log.StartScope("CLumarisScene1::CLumarisScene1");
+    LoadingTick();
+    CXmlParser* pStore = GetScriptStore();
+    const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
+
+    m_pCamera = new CCamera;
+    m_pCamera->CreateCamera(1.0f, 5000.0f);
+    m_pCamera->SetView(D3DXVECTOR3(199.42f, 0.0f, -15.23f), D3DXVECTOR3(3.29f, 21.74f, 9.03f),
+                       D3DXVECTOR3(-0.51f, 0.76f, -0.41f));
+
+    m_pClip1LookAt = pStore->GetD3DXVECTOR3Animator("Scene1_Clip1_LookAt");
+    m_pClip1LookAt->m_pTarget = &m_pCamera->m_vLookAt;
+    m_pClip1Up = pStore->GetD3DXVECTOR3Animator("Scene1_Clip1_Up");
+    m_pClip1Up->m_pTarget = &m_pCamera->m_vUp;
+    m_pClip1Position = pStore->GetD3DXVECTOR3Animator("Scene1_Clip1_Position");
+    m_pClip1Position->m_pTarget = &m_vCameraOrbit;
+    m_pClip2LookAt = pStore->GetD3DXVECTOR3Animator("Scene1_Clip2_LookAt");
+    m_pClip2LookAt->m_pTarget = &m_pCamera->m_vLookAt;
+    m_pClip2Up = pStore->GetD3DXVECTOR3Animator("Scene1_Clip2_Up");
+    m_pClip2Up->m_pTarget = &m_pCamera->m_vUp;
+    // The orbit animator is run by the scene itself, only while clip one lasts.
+    m_pCamera->AddAnimator(m_pClip1LookAt);
+    m_pCamera->AddAnimator(m_pClip1Up);
+    m_pCamera->AddAnimator(m_pClip2LookAt);
+    m_pCamera->AddAnimator(m_pClip2Up);
+    LoadingTick();
+
+    const float fClip1Start = pStore->GetFloat("Scene1_Clip1_StartTime");
+    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    m_pFadeAnimator = scene::MakeAnimator<D3DXVECTOR4>(
+        {D3DXVECTOR4(0, 0, 0, 0), D3DXVECTOR4(180, 180, 180, 180), D3DXVECTOR4(255, 255, 255, 255)},
+        &m_pFadeImage->m_vColor, 15.0f, fClip1Start, CBaseAnimator::COS);
+    m_pFadeImage->AddAnimator(m_pFadeAnimator);
+    LoadingTick();
+
+    m_pLoadImage = scene::CreateScreenImage("./data", "tovik_load.jpg", fWidth, fHeight, D3DBLEND_ONE, D3DBLEND_ONE);
+    m_pLoadAnimator = scene::MakeAnimator<D3DXVECTOR4>({D3DXVECTOR4(255, 255, 255, 255), D3DXVECTOR4(0, 0, 0, 0)},
+                                                       &m_pLoadImage->m_vColor, 15.0f, fClip1Start, CBaseAnimator::COS);
+    m_pLoadImage->AddAnimator(m_pLoadAnimator);
+
+    m_pTitleImage =
+        scene::CreateScreenImage("./data", "lumaris2.png", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+    m_pTitleAnimator = scene::MakeAnimator<D3DXVECTOR4>(
+        {D3DXVECTOR4(0, 0, 0, 0), D3DXVECTOR4(255, 255, 255, 255), D3DXVECTOR4(255, 255, 255, 255)},
+        &m_pTitleImage->m_vColor, 8.0f, pStore->GetFloat("Scene1_LumarisImage_StartTime"), CBaseAnimator::COS);
+    m_pTitleImage->AddAnimator(m_pTitleAnimator);
+    LoadingTick();
+
+    m_pSkyBox = scene::CreateSkyBox(142);
+    LoadingTick();
+
+    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    LoadingTick();
+
+    m_pStripe = scene::CreateStripe(D3DXVECTOR4(205, 205, 205, 205));
+    LoadingTick();
+
+    m_pTvCube = scene::CreateFightTelevision("./data/FieldstoneBump.png");
+    LoadingTick();
+
+    m_pGlow = new CGlowFX;
+    LoadingTick();
+
+    m_pBlur = new CBlurFX;
+    m_pBlur->m_fBlur = 0.0f;
+    m_pBlurAnimator = scene::MakeAnimator<float>({0.0f, 8.0f}, &m_pBlur->m_fBlur, 10.0f,
+                                                 pStore->GetFloat("Scene1_Clip3_StartTime"), CBaseAnimator::LINEAR);
+    m_pBlur->AddEffectAnimator(m_pBlurAnimator);
+    LoadingTick();
+
+    m_pCubes = new CReflectFX;
+    m_pCubes->LoadMesh("tvcube.x");
+    m_pCubes->LoadBumpTexture("./data/FieldstoneBump.png");
+    m_pCubes->LoadCubeTexture("./data/grace_cross.dds");
+    LoadingTick();
+
+    crt::srand(1);
+    for (int i = 0; i < kCubes; ++i) {
+        const float r = static_cast<float>(200 + crt::rand() % 300);
+        const float fAngle = static_cast<float>(crt::rand() % 360) * kDegreesToRadians;
+        const float a = RandomSpread(), b = RandomSpread(), c = RandomSpread();
+        const D3DXVECTOR3 vAxis(a, b, c), vPoint(0.0f, 0.0f, r);
+        D3DXMATRIX matRotation;
+        D3DXMatrixRotationAxis(&matRotation, &vAxis, fAngle);
+        D3DXVECTOR4 vPlace;
+        D3DXVec3Transform(&vPlace, &vPoint, &matRotation);
+        m_CubePositions[i] = D3DXVECTOR3(vPlace.x, vPlace.y, vPlace.z);
+
+        const float r1 = RandomSpread(), r2 = RandomSpread(), r3 = RandomSpread(), r4 = RandomSpread();
+        m_CubeRotations[i] = D3DXVECTOR4(r4, r3, r2, r1);
+    }
+    g_Log.EndScope();
+}
+
+CLumarisScene1::~CLumarisScene1() {
+    delete m_pSkyBox;
+    delete m_pBorder;
+    delete m_pTvCube;
+    delete m_pGlow;
+    delete m_pStripe;
+    delete m_pCubes;
+    delete m_pCamera;
+    delete m_pBlur;
+    delete m_pFadeImage;
+    delete m_pLoadImage;
+    delete m_pTitleImage;
+    // The animators made here belong to nobody else; those from the store stay with the store's objects.
+    delete m_pBlurAnimator;
+    delete m_pFadeAnimator;
+    delete m_pLoadAnimator;
+    delete m_pTitleAnimator;
+}
 
 void CLumarisScene1::UpdateFromXml() {}
+
+void CLumarisScene1::DrawCubes(float fTime) {
+    for (int i = 0; i < kCubes; ++i) {
+        const D3DXVECTOR4& r = m_CubeRotations[i];
+        const D3DXVECTOR3& p = m_CubePositions[i];
+        m_pCubes->Rotate(r.x, r.y, r.z, r.w);
+        m_pCubes->Translate(p.x, p.y, p.z);
+        m_pCubes->Update(fTime);
+    }
+}
+
+void CLumarisScene1::Render(float t) {
+    CXmlParser* pStore = GetScriptStore();
+    m_pPrevCamera = GetGlobalCamera();
+    SetGlobalCamera(m_pCamera);
+
+    if (t < pStore->GetFloat("Scene1_Clip1_Duration")) m_pClip1Position->Update(t);
+    CCamera* pCamera = GetGlobalCamera();
+    pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
+    pCamera->Update(t);
+
+    // First pass: what glows.
+    m_pGlow->BeginCapture();
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    DrawCubes(t);
+    m_pStripe->Update(t);
+    scene::TurnTelevision(m_pTvCube, t);
+    m_pTvCube->m_Brightness = 0.3f;
+    m_pTvCube->Update(t);
+    m_pStripe->Update(t);
+    m_pGlow->Process();
+
+    // Second pass: what is shown, blurred once clip three has begun.
+    const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
+    if (bBlurred) m_pBlur->BeginCapture();
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    DrawCubes(t);
+    scene::TurnTelevision(m_pTvCube, t);
+    m_pTvCube->m_Brightness = 0.5f;
+    m_pTvCube->Update(t);
+    m_pGlow->Update(t);
+    m_pStripe->Update(t);
+    m_pBorder->Update(t);
+    if (bBlurred) {
+        m_pBlur->EndCapture();
+        m_pBlur->Update(t);
+    }
+
+    if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
+    if (t < pStore->GetFloat("Scene1_Clip1_Duration")) {
+        m_pFadeImage->Update(t);
+        m_pLoadImage->Update(t);
+    }
+    SetGlobalCamera(m_pPrevCamera);
+}

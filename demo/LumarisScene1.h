@@ -1,12 +1,26 @@
-// Scene one of the production. Its content is not built yet: it only marks its frames by
-// clearing the render target to a colour of its own, so the timeline's choice can be seen.
+// The opening scene: fifty reflective cubes float around the television playing the first video inside
+// a sky box, seen by a camera that orbits the centre. The frame is drawn once into the glow and once for
+// display with the glow over it, under moving stripes and a border; it fades in from black while the
+// loading picture fades out, and ends with a rising blur and the title fading in.
+// The scene takes its times and camera animators from the script store once, at construction: it does
+// not follow script reloads.
 #pragma once
-#include "platform/gfx/D3D9.h"
+#include "platform/gfx/D3DXMath.h"
+#include "script/Animator.h"
 #include "script/XmlControlable.h"
+
+class CBlurFX;
+class CCamera;
+class CGlowFX;
+class CMesh;
+class CReflectFX;
+class CStripeFX;
+class CTextureImage;
+class CTvCube;
 
 class CLumarisScene1 : public CXmlControlable {
 public:
-    static constexpr D3DCOLOR kPlaceholderColor = 0xFF102040;   // dark blue
+    static constexpr int kCubes = 50;
 
     CLumarisScene1();
     ~CLumarisScene1() override;
@@ -14,4 +28,32 @@ public:
     // One frame at demo time fTime, into the frame the demo has begun.
     void Render(float fTime);
     void UpdateFromXml() override;
+
+    CCamera* m_pCamera;
+    CCamera* m_pPrevCamera;
+    CMesh* m_pSkyBox;
+    CTvCube* m_pTvCube;
+    CGlowFX* m_pGlow;
+    CReflectFX* m_pCubes;
+    CStripeFX* m_pStripe;
+    CTextureImage* m_pBorder;
+    CBlurFX* m_pBlur;
+    CAnimator<float>* m_pBlurAnimator;   // made here, owned here
+    D3DXVECTOR3 m_CubePositions[kCubes];
+    D3DXVECTOR4 m_CubeRotations[kCubes];   // axis x, y, z; angle w in radians
+    CAnimator<D3DXVECTOR3>* m_pClip1LookAt;
+    CAnimator<D3DXVECTOR3>* m_pClip2LookAt;
+    CAnimator<D3DXVECTOR3>* m_pClip1Up;
+    CAnimator<D3DXVECTOR3>* m_pClip2Up;
+    CAnimator<D3DXVECTOR3>* m_pClip1Position;
+    D3DXVECTOR3 m_vCameraOrbit;
+    CTextureImage* m_pFadeImage;
+    CAnimator<D3DXVECTOR4>* m_pFadeAnimator;    // made here, owned here
+    CTextureImage* m_pLoadImage;
+    CAnimator<D3DXVECTOR4>* m_pLoadAnimator;    // made here, owned here
+    CTextureImage* m_pTitleImage;
+    CAnimator<D3DXVECTOR4>* m_pTitleAnimator;   // made here, owned here
+
+private:
+    void DrawCubes(float fTime);
 };

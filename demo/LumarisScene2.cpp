@@ -1,12 +1,196 @@
 #include "demo/LumarisScene2.h"
 
+#include <cmath>
+
 #include "app/Registry.h"
-#include "render/D3DX.h"
+#include "demo/SceneParts.h"
+#include "fx/BlurFX.h"
+#include "fx/GlowFX.h"
+#include "fx/ReflectFX.h"
+#include "fx/TvCube.h"
+#include "platform/win/Crt.h"
+#include "render/Camera.h"
+#include "render/Mesh.h"
+#include "render/TextureImage.h"
+#include "script/XmlParser.h"
 
-CLumarisScene2::CLumarisScene2() = default;
+namespace {
+constexpr float kDriftSpeed = 50.0f;     // world units per second, towards -x
+constexpr float kLeftEdge = -800.0f;     // a cube past this edge comes back on the right
+constexpr float kWrapDistance = 1650.0f;
+}  // namespace
 
-CLumarisScene2::~CLumarisScene2() = default;
+CLumarisScene2::CLumarisScene2()
+    : m_pCamera(nullptr),
+      m_pSkyBox(nullptr),
+      m_pGlow(nullptr),
+      m_pTvCube(nullptr),
+      m_pBorder(nullptr),
+      m_pFadeImage(nullptr),
+      m_pFadeAnimator(nullptr),
+      m_pBlur(nullptr),
+      m_pBlurAnimator(nullptr),
+      m_pTitleImage(nullptr),
+      m_pTitleAnimator(nullptr),
+      m_pTvFrame(nullptr),
+      m_pCubes(nullptr) {
+    LoadingTick();
+    const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
 
-void CLumarisScene2::Render(float) { g_hr = GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, kPlaceholderColor, 1.0f, 0); }
+    m_pCamera = new CCamera;
+    m_pCamera->CreateCamera(1.0f, 1000.0f);
 
-void CLumarisScene2::UpdateFromXml() {}
+    m_pSkyBox = scene::CreateSkyBox(149);
+    LoadingTick();
+
+    m_pGlow = new CGlowFX;
+    LoadingTick();
+
+    m_pBlur = new CBlurFX;
+    m_pBlur->m_fBlur = 0.0f;
+    LoadingTick();
+
+    m_pTitleImage =
+        scene::CreateScreenImage("./data", "lumaris2.png", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+    LoadingTick();
+
+    m_pCubes = new CReflectFX;
+    m_pCubes->LoadMesh("tvcube.x");
+    m_pCubes->LoadCubeTexture("./data/sunol_cubemap_blur.dds");
+    m_pCubes->LoadBumpTexture("./data/FieldstoneBump.png");
+    LoadingTick();
+
+    crt::srand(13);
+    for (int i = 0; i < kCubes; ++i) {
+        const float z = static_cast<float>(10 + crt::rand() % 300);
+        const float y = static_cast<float>(crt::rand() % 1000 - 500);
+        const float x = static_cast<float>(crt::rand() % 1600 - 800);
+        m_CubeBasePositions[i] = D3DXVECTOR3(x, y, z);
+        const float r1 = static_cast<float>(crt::rand() % 200 - 100);
+        const float r2 = static_cast<float>(crt::rand() % 200 - 100);
+        const float r3 = static_cast<float>(crt::rand() % 200 - 100);
+        const float r4 = static_cast<float>(crt::rand() % 200 - 100);
+        m_CubeBaseRotations[i] = D3DXVECTOR4(r4, r3, r2, r1);
+        m_CubePositions[i] = m_CubeBasePositions[i];
+        m_CubeRotations[i] = m_CubeBaseRotations[i];
+    }
+    LoadingTick();
+
+    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    LoadingTick();
+
+    m_pTvCube = new CTvCube;
+    m_pTvCube->LoadMesh("box100.x");
+    m_pTvCube->LoadVideo("fight2.avi");
+    m_pTvCube->LoadCubeTexture("./data/sunol_cubemap_blur.dds");
+    m_pTvCube->LoadBumpTexture("./data/FieldstoneBump.png");
+    LoadingTick();
+
+    m_pTvFrame = new CReflectFX;
+    m_pTvFrame->LoadMesh("tvframe_7.x");
+    m_pTvFrame->LoadCubeTexture("./data/sunol_cubemap_blur.dds");
+    m_pTvFrame->LoadBumpTexture("./data/FieldstoneBump.png");
+    LoadingTick();
+
+    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    LoadingTick();
+
+    UpdateFromXml();
+    RegisterControllable(this);
+}
+
+CLumarisScene2::~CLumarisScene2() {
+    UnregisterControllable(this);
+    delete m_pFadeImage;
+    delete m_pTvFrame;
+    delete m_pTvCube;
+    delete m_pBorder;
+    delete m_pCubes;
+    delete m_pTitleImage;
+    delete m_pBlur;
+    delete m_pGlow;
+    delete m_pSkyBox;
+    delete m_pCamera;
+}
+
+void CLumarisScene2::UpdateFromXml() {
+    CXmlParser* pStore = GetScriptStore();
+    m_pBlurAnimator = pStore->GetFloatAnimator("Scene2_Blur");
+    m_pBlurAnimator->m_pTarget = &m_pBlur->m_fBlur;
+    m_pBlur->ClearEffectAnimators();
+    m_pBlur->AddEffectAnimator(m_pBlurAnimator);
+
+    m_pTitleAnimator = pStore->GetD3DXVECTOR4Animator("Scene2_Lumaris");
+    m_pTitleAnimator->m_pTarget = &m_pTitleImage->m_vColor;
+    m_pTitleImage->ClearAnimators();
+    m_pTitleImage->AddAnimator(m_pTitleAnimator);
+
+    m_pFadeAnimator = pStore->GetD3DXVECTOR4Animator("Scene2_Fade");
+    m_pFadeAnimator->m_pTarget = &m_pFadeImage->m_vColor;
+    m_pFadeImage->ClearAnimators();
+    m_pFadeImage->AddAnimator(m_pFadeAnimator);
+}
+
+void CLumarisScene2::Drift(float t) {
+    for (int i = 0; i < kCubes; ++i) {
+        m_CubeRotations[i] = m_CubeBaseRotations[i];
+        m_CubeRotations[i].w += 0.5f * t;
+        m_CubePositions[i] = m_CubeBasePositions[i];
+        m_CubePositions[i].x -= kDriftSpeed * t;
+        while (m_CubePositions[i].x < kLeftEdge) m_CubePositions[i].x += kWrapDistance;
+    }
+}
+
+void CLumarisScene2::DrawSkyAndCubes(float t) {
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    for (int i = 0; i < kCubes; ++i) {
+        const D3DXVECTOR4& r = m_CubeRotations[i];
+        const D3DXVECTOR3& p = m_CubePositions[i];
+        m_pCubes->Rotate(r.x, r.y, r.z, r.w);
+        m_pCubes->Translate(p.x, p.y, p.z);
+        m_pCubes->Update(t);
+    }
+}
+
+void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId) {
+    CXmlParser* pStore = GetScriptStore();
+    const float s = std::sin(0.1f * t);
+    const D3DXVECTOR3 vPlace = pStore->GetD3DXVECTOR3("Scene2_TvPosition");
+    m_pTvCube->m_DiffusePercent = pStore->GetFloat("Scene2_TvDiffusePercent");
+    m_pTvCube->m_LerpPercent = pStore->GetFloat("Scene2_TvLerpPercent");
+    m_pTvCube->Rotate(s, 1.0f, 0.0f, 0.25f * t);
+    m_pTvCube->Translate(vPlace.x, vPlace.y, vPlace.z);
+    m_pTvCube->m_Brightness = pStore->GetFloat(szBrightnessId);
+    m_pTvCube->Update(t);
+
+    m_pTvFrame->m_LerpPercent = pStore->GetFloat("Scene2_TvFrameLerpPercent");
+    m_pTvFrame->Rotate(s, 1.0f, 0.0f, 0.25f * t);
+    m_pTvFrame->Translate(vPlace.x, vPlace.y, vPlace.z);
+    m_pTvFrame->Update(t);
+}
+
+void CLumarisScene2::Render(float t) {
+    CXmlParser* pStore = GetScriptStore();
+    SetGlobalCamera(m_pCamera);   // stays the global camera after the frame
+    m_pCamera->SetView(pStore->GetD3DXVECTOR3("Scene2_Camera_Position"), pStore->GetD3DXVECTOR3("Scene2_Camera_LookAt"),
+                       pStore->GetD3DXVECTOR3("Scene2_Camera_Up"));
+    Drift(t);
+
+    m_pGlow->BeginCapture();
+    DrawSkyAndCubes(t);
+    DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
+    m_pGlow->Process();
+
+    m_pBlur->BeginCapture();
+    DrawSkyAndCubes(t);
+    DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
+    m_pGlow->Update(t);
+    m_pBorder->Update(t);
+    m_pBlur->EndCapture();
+    m_pBlur->Update(t);
+
+    if (t < pStore->GetFloat("Scene2_StartTime") + pStore->GetFloat("Scene2_LumarisDuration")) m_pTitleImage->Update(t);
+    if (t > pStore->GetFloat("Scene2_FadeStart")) m_pFadeImage->Update(t);
+}

@@ -1,12 +1,24 @@
-// Scene two of the production. Its content is not built yet: it only marks its frames by
-// clearing the render target to a colour of its own, so the timeline's choice can be seen.
+// The second scene: the television, a flat box playing the second video in a reflective frame, turns in
+// front of a fixed camera while a hundred small mirrors drift past along x and wrap around, inside the
+// second sky box. The frame goes through the glow and then the blur; the title fades out at the start and
+// the picture fades to black at the end. Camera and television follow the script on every frame, and a
+// reload of the script replaces the scene's animators.
 #pragma once
-#include "platform/gfx/D3D9.h"
+#include "platform/gfx/D3DXMath.h"
+#include "script/Animator.h"
 #include "script/XmlControlable.h"
+
+class CBlurFX;
+class CCamera;
+class CGlowFX;
+class CMesh;
+class CReflectFX;
+class CTextureImage;
+class CTvCube;
 
 class CLumarisScene2 : public CXmlControlable {
 public:
-    static constexpr D3DCOLOR kPlaceholderColor = 0xFF104020;   // dark green
+    static constexpr int kCubes = 100;
 
     CLumarisScene2();
     ~CLumarisScene2() override;
@@ -14,4 +26,29 @@ public:
     // One frame at demo time fTime, into the frame the demo has begun.
     void Render(float fTime);
     void UpdateFromXml() override;
+
+    // Places every cube where the drift has taken it at demo time fTime.
+    void Drift(float fTime);
+
+    CCamera* m_pCamera;
+    CMesh* m_pSkyBox;
+    CGlowFX* m_pGlow;
+    CTvCube* m_pTvCube;
+    CTextureImage* m_pBorder;
+    CTextureImage* m_pFadeImage;
+    CAnimator<D3DXVECTOR4>* m_pFadeAnimator;
+    CBlurFX* m_pBlur;
+    CAnimator<float>* m_pBlurAnimator;
+    CTextureImage* m_pTitleImage;
+    CAnimator<D3DXVECTOR4>* m_pTitleAnimator;
+    CReflectFX* m_pTvFrame;
+    CReflectFX* m_pCubes;
+    D3DXVECTOR3 m_CubeBasePositions[kCubes];
+    D3DXVECTOR3 m_CubePositions[kCubes];
+    D3DXVECTOR4 m_CubeBaseRotations[kCubes];   // axis x, y, z; angle w in radians
+    D3DXVECTOR4 m_CubeRotations[kCubes];
+
+private:
+    void DrawSkyAndCubes(float fTime);
+    void DrawTelevision(float fTime, const char* szBrightnessId);
 };

@@ -1,12 +1,171 @@
 #include "demo/LumarisScene4.h"
 
+#include "app/Log.h"
 #include "app/Registry.h"
-#include "render/D3DX.h"
+#include "demo/SceneParts.h"
+#include "fx/Blur2FX.h"
+#include "fx/GlowFX.h"
+#include "fx/ReflectFX.h"
+#include "fx/StripeFX.h"
+#include "fx/TvCube.h"
+#include "render/Camera.h"
+#include "render/Mesh.h"
+#include "render/TextureImage.h"
+#include "script/XmlParser.h"
 
-CLumarisScene4::CLumarisScene4() = default;
+CLumarisScene4::CLumarisScene4()
+    : m_pCamera(nullptr),
+      m_pPrevCamera(nullptr),
+      m_vCameraOrbit(0.0f, 0.0f, -180.0f),
+      m_pSkyBox(nullptr),
+      m_pTvCube(nullptr),
+      m_pGlow(nullptr),
+      m_pRing(nullptr),
+      m_pStripe(nullptr),
+      m_pBorder(nullptr),
+      m_pBlur(nullptr),
+      m_pBlurAmountAnimator(nullptr),
+      m_pEndBlurAmountAnimator(nullptr),
+      m_pBlurFadeAnimator(nullptr),
+      m_pEndBlurFadeAnimator(nullptr),
+      m_pTitleImage(nullptr),
+      m_pTitleAnimator(nullptr),
+      m_pTitlePositionAnimator(nullptr),
+      m_pFadeImage(nullptr),
+      m_pFadeAnimator(nullptr) {
+    g_Log.StartScope("CLumarisScene4::CLumarisScene4");
+    const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
 
-CLumarisScene4::~CLumarisScene4() = default;
+    m_pCamera = new CCamera;
+    m_pCamera->CreateCamera(1.0f, 5000.0f);
+    m_pCamera->SetView(D3DXVECTOR3(199.42f, 0.0f, -15.23f), D3DXVECTOR3(3.29f, 21.74f, 9.03f),
+                       D3DXVECTOR3(-0.51f, 0.76f, -0.41f));
+    LoadingTick();
 
-void CLumarisScene4::Render(float) { g_hr = GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, kPlaceholderColor, 1.0f, 0); }
+    m_pSkyBox = scene::CreateSkyBox(142);
+    LoadingTick();
 
-void CLumarisScene4::UpdateFromXml() {}
+    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    LoadingTick();
+
+    m_pStripe = scene::CreateStripe(D3DXVECTOR4(255, 255, 255, 255));
+    LoadingTick();
+
+    m_pTvCube = scene::CreateFightTelevision("./data/bumpmap.png");
+    LoadingTick();
+
+    m_pGlow = new CGlowFX;
+    LoadingTick();
+
+    m_pRing = new CReflectFX;
+    m_pRing->LoadMesh("hexagon_circle2.x");
+    m_pRing->LoadBumpTexture("./data/bumpmap.png");
+    m_pRing->LoadCubeTexture("./data/grace_cross.dds");
+    LoadingTick();
+
+    m_pBlur = new CBlur2FX;
+    LoadingTick();
+
+    // Twice the window: it zooms in from behind and overhangs by half its size on every side.
+    m_pTitleImage = scene::CreateScreenImage("./data", "lumaris2.png", 2.0f * fWidth, 2.0f * fHeight, D3DBLEND_ZERO,
+                                             D3DBLEND_INVSRCCOLOR);
+    LoadingTick();
+
+    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    LoadingTick();
+
+    RegisterControllable(this);
+    UpdateFromXml();
+    g_Log.EndScope();
+}
+
+CLumarisScene4::~CLumarisScene4() {
+    UnregisterControllable(this);
+    delete m_pSkyBox;
+    delete m_pBorder;
+    delete m_pTvCube;
+    delete m_pGlow;
+    delete m_pStripe;
+    delete m_pRing;
+    delete m_pCamera;
+    delete m_pBlur;
+    // The two pictures are the scene's too: a rebuilt demo must not leave them behind.
+    delete m_pTitleImage;
+    delete m_pFadeImage;
+}
+
+void CLumarisScene4::UpdateFromXml() {
+    CXmlParser* pStore = GetScriptStore();
+    m_pRing->m_LerpPercent = pStore->GetFloat("Scene4_ReflectLerp");
+    m_pBlur->m_fBlur = pStore->GetFloat("Scene4_BlurAmount");
+
+    m_pBlurAmountAnimator = pStore->GetFloatAnimator("Scene4_BlurAmount");
+    m_pBlurAmountAnimator->m_pTarget = &m_pBlur->m_fBlur;
+    m_pEndBlurAmountAnimator = pStore->GetFloatAnimator("Scene4_EndBlurAmount");
+    m_pEndBlurAmountAnimator->m_pTarget = &m_pBlur->m_fBlur;
+    m_pBlurFadeAnimator = pStore->GetFloatAnimator("Scene4_BlurFade");
+    m_pBlurFadeAnimator->m_pTarget = &m_pBlur->m_fBrightness;
+    m_pEndBlurFadeAnimator = pStore->GetFloatAnimator("Scene4_EndBlurFade");
+    m_pEndBlurFadeAnimator->m_pTarget = &m_pBlur->m_fBrightness;
+    // Of two running animators of one target, the later in the list wins.
+    m_pBlur->ClearEffectAnimators();
+    m_pBlur->AddEffectAnimator(m_pBlurAmountAnimator);
+    m_pBlur->AddEffectAnimator(m_pEndBlurAmountAnimator);
+    m_pBlur->AddEffectAnimator(m_pBlurFadeAnimator);
+    m_pBlur->AddEffectAnimator(m_pEndBlurFadeAnimator);
+
+    m_pTitleAnimator = pStore->GetD3DXVECTOR4Animator("Scene4_Lumaris");
+    m_pTitleAnimator->m_pTarget = &m_pTitleImage->m_vColor;
+    // The position animator is run by the scene, only while the title is drawn.
+    m_pTitlePositionAnimator = pStore->GetD3DXVECTOR3Animator("Scene4_LumarisPosition");
+    m_pTitlePositionAnimator->m_pTarget = &m_pTitleImage->m_vPosition;
+    m_pTitleImage->ClearAnimators();
+    m_pTitleImage->AddAnimator(m_pTitleAnimator);
+
+    m_pFadeAnimator = pStore->GetD3DXVECTOR4Animator("Scene4_Fade");
+    m_pFadeAnimator->m_pTarget = &m_pFadeImage->m_vColor;
+    m_pFadeImage->ClearAnimators();
+    m_pFadeImage->AddAnimator(m_pFadeAnimator);
+}
+
+void CLumarisScene4::DrawScene(float t, float fTvBrightness) {
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    m_pStripe->Update(t);
+    m_pRing->Update(t);
+    m_pStripe->Update(t);
+    scene::TurnTelevision(m_pTvCube, t);
+    m_pTvCube->m_Brightness = fTvBrightness;
+    m_pTvCube->Update(t);
+}
+
+void CLumarisScene4::Render(float t) {
+    CXmlParser* pStore = GetScriptStore();
+    m_pPrevCamera = GetGlobalCamera();
+    SetGlobalCamera(m_pCamera);
+    CCamera* pCamera = GetGlobalCamera();
+    pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
+    pCamera->Update(t);
+
+    m_pGlow->BeginCapture();
+    DrawScene(t, 0.3f);
+    m_pGlow->Process();
+
+    m_pBlur->BeginCapture();
+    DrawScene(t, 0.5f);
+    m_pStripe->Update(t);
+    m_pGlow->Update(t);
+    m_pBorder->Update(t);
+    m_pBlur->EndCapture();
+    m_pBlur->Update(t);
+
+    if (t > pStore->GetFloat("Scene4_LumarisStart")) {
+        m_pTitlePositionAnimator->Update(t);
+        m_pTitleImage->m_vPosition.x = -0.5f * scene::WindowWidth();
+        m_pTitleImage->m_vPosition.y = -0.5f * scene::WindowHeight();
+        m_pTitleImage->Update(t);
+    }
+    if (t > pStore->GetFloat("Scene4_FadeStart")) m_pFadeImage->Update(t);
+    SetGlobalCamera(m_pPrevCamera);
+}

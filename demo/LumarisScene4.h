@@ -1,17 +1,51 @@
-// Scene four of the production. Its content is not built yet: it only marks its frames by
-// clearing the render target to a colour of its own, so the timeline's choice can be seen.
+// The closing scene: the television of the opening turns inside a reflective hexagon ring in the first
+// sky box, seen by a camera circling the centre at a fixed distance. The frame goes through the glow and
+// then the depth-of-field blur, whose amount and brightness clear at the start and build up at the end;
+// the title, twice the window's size, zooms in from behind, and the picture fades to black.
+// A reload of the script re-reads the ring's mix, the blur's amount and all seven animators.
 #pragma once
-#include "platform/gfx/D3D9.h"
+#include "platform/gfx/D3DXMath.h"
+#include "script/Animator.h"
 #include "script/XmlControlable.h"
+
+class CBlur2FX;
+class CCamera;
+class CGlowFX;
+class CMesh;
+class CReflectFX;
+class CStripeFX;
+class CTextureImage;
+class CTvCube;
 
 class CLumarisScene4 : public CXmlControlable {
 public:
-    static constexpr D3DCOLOR kPlaceholderColor = 0xFF401010;   // dark red
-
     CLumarisScene4();
     ~CLumarisScene4() override;
 
     // One frame at demo time fTime, into the frame the demo has begun.
     void Render(float fTime);
     void UpdateFromXml() override;
+
+    CCamera* m_pCamera;
+    CCamera* m_pPrevCamera;
+    D3DXVECTOR3 m_vCameraOrbit;
+    CMesh* m_pSkyBox;
+    CTvCube* m_pTvCube;
+    CGlowFX* m_pGlow;
+    CReflectFX* m_pRing;
+    CStripeFX* m_pStripe;
+    CTextureImage* m_pBorder;
+    CBlur2FX* m_pBlur;
+    CAnimator<float>* m_pBlurAmountAnimator;
+    CAnimator<float>* m_pEndBlurAmountAnimator;
+    CAnimator<float>* m_pBlurFadeAnimator;
+    CAnimator<float>* m_pEndBlurFadeAnimator;
+    CTextureImage* m_pTitleImage;
+    CAnimator<D3DXVECTOR4>* m_pTitleAnimator;
+    CAnimator<D3DXVECTOR3>* m_pTitlePositionAnimator;
+    CTextureImage* m_pFadeImage;
+    CAnimator<D3DXVECTOR4>* m_pFadeAnimator;
+
+private:
+    void DrawScene(float fTime, float fTvBrightness);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/Dds.h"
+#include "platform/gfx/SharedTextures.h"
 #include "platform/gfx/Texture.h"
 
 namespace platform::gfx {
@@ -186,14 +187,23 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     if (!device || !srcData || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     const Bytes bytes(static_cast<const unsigned char*>(srcData), srcDataSize);
+    if (IUnknown* shared = SharedTextures::Find(device, bytes, false)) {
+        *texture = static_cast<Texture*>(shared);
+        return D3D_OK;
+    }
+    HRESULT hr = D3DXERR_INVALIDDATA;
     if (IsDds(bytes)) {
         DdsImage dds;
-        if (!ReadDds(bytes, &dds, nullptr)) return D3DXERR_INVALIDDATA;
-        return TextureFromDds(device, dds, texture);
+        if (ReadDds(bytes, &dds, nullptr)) hr = TextureFromDds(device, dds, texture);
+    } else {
+        Picture picture;
+        if (Decode(bytes, &picture)) hr = TextureFromPicture(device, picture, texture);
     }
-    Picture picture;
-    if (!Decode(bytes, &picture)) return D3DXERR_INVALIDDATA;
-    return TextureFromPicture(device, picture, texture);
+    if (SUCCEEDED(hr)) {
+        auto* made = static_cast<Texture*>(*texture);
+        SharedTextures::Remember(bytes, false, made, static_cast<IDirect3DTexture9*>(made));
+    }
+    return hr;
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture) {
@@ -219,6 +229,11 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const vo
                                               IDirect3DCubeTexture9** cube) {
     if (!device || !srcData || !cube) return D3DERR_INVALIDCALL;
     *cube = nullptr;
+    const Bytes bytes(static_cast<const unsigned char*>(srcData), srcDataSize);
+    if (IUnknown* shared = SharedTextures::Find(device, bytes, true)) {
+        *cube = static_cast<CubeTexture*>(shared);
+        return D3D_OK;
+    }
     DdsImage dds;
     if (!ReadDds(Bytes(static_cast<const unsigned char*>(srcData), srcDataSize), &dds, nullptr) || !dds.cube)
         return D3DXERR_INVALIDDATA;
@@ -243,6 +258,8 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const vo
         texture->Release();
         return hr;
     }
+    auto* made = static_cast<CubeTexture*>(texture);
+    SharedTextures::Remember(bytes, true, made, static_cast<IDirect3DCubeTexture9*>(made));
     *cube = texture;
     return D3D_OK;
 }

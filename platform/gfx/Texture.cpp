@@ -1,5 +1,7 @@
 #include "platform/gfx/Texture.h"
 
+#include "platform/gfx/SharedTextures.h"
+
 #include <squish.h>
 
 #include <algorithm>
@@ -103,6 +105,7 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
 }
 
 TextureStore::~TextureStore() {
+    if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
     if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
 }
@@ -112,8 +115,50 @@ D3DSURFACE_DESC TextureStore::LevelDesc(UINT level) const {
     return {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, D3DMULTISAMPLE_NONE, 0, lv.width, lv.height};
 }
 
+void TextureStore::ReleaseCpuCopy() {
+    GlContext* c = GlContext::Get();
+    // Only copies that GL can give back byte for byte: plain 32-bit texels or DXT blocks kept compressed.
+    if (!Valid() || !c || m_decompress || m_info->blockBytes != (m_info->compressed ? 8 : 4)) return;
+    std::lock_guard lock(m_mutex);
+    for (const Level& lv : m_level)
+        if (lv.locked >= 0) return;
+    c->Ensure();
+    Upload();
+    for (Level& lv : m_level)
+        for (UINT f = 0; f < m_faces; ++f) std::vector<std::uint8_t>().swap(lv.data[f]);
+    m_cpuReleased = true;
+}
+
+void TextureStore::RestoreCpuCopy() {
+    GlContext* c = GlContext::Get();
+    if (!c) return;
+    c->Ensure();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (UINT l = 0; l < m_levels; ++l) {
+        Level& lv = m_level[l];
+        const auto w = static_cast<GLsizei>(lv.width), h = static_cast<GLsizei>(lv.height);
+        for (UINT f = 0; f < m_faces; ++f) {
+            std::vector<std::uint8_t>& data = lv.data[f];
+            data.assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
+            const auto size = static_cast<GLsizei>(data.size());
+            const auto z = static_cast<GLint>(f);
+            if (m_info->compressed)
+                glGetCompressedTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, size, data.data());
+            else
+                glGetTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, m_info->uploadFormat,
+                                     m_info->uploadType, size, data.data());
+        }
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    m_cpuReleased = false;
+}
+
 HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (!locked || !Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
+    if (m_cpuReleased) {
+        std::lock_guard lock(m_mutex);
+        if (m_cpuReleased) RestoreCpuCopy();
+    }
     Level& lv = m_level[level];
     if (lv.data[face].empty()) return D3DERR_INVALIDCALL;   // render targets and default-pool textures
     m_mutex.lock();

@@ -55,6 +55,13 @@ public:
     HRESULT SurfaceOf(UINT face, UINT level, IDirect3DSurface9** surface);
     HRESULT Device(IDirect3DDevice9** device) { return LinkedDevice(m_device, device); }
     void MarkMipsStale() { m_regenerate = true, m_dirty = true; }
+    // The device the texture belongs to while that device lives; null afterwards.
+    IDirect3DDevice9* LinkedDevicePointer() const { return m_device ? m_device->device : nullptr; }
+    // Loaded from bytes that later loads share (SharedTextures): the destructor tells the table.
+    void MarkShared() { m_shared = true; }
+    // For a texture nobody is expected to write again: uploads now and frees the CPU copy. A later lock
+    // reads the copy back from GL first, so locking still sees the texels. Main thread.
+    void ReleaseCpuCopy();
 
 protected:
     virtual IUnknown* Owner() = 0;   // the texture interface that surfaces count their references on
@@ -67,6 +74,7 @@ private:
         int locked = -1;                     // face locked now, or -1
     };
     void Upload();
+    void RestoreCpuCopy();   // the copy ReleaseCpuCopy freed, read back from GL
 
     DeviceLinkPtr m_device;
     const FormatInfo* m_info;
@@ -83,6 +91,8 @@ private:
     std::recursive_mutex m_mutex;
     std::atomic<bool> m_dirty{false};
     bool m_regenerate = false;
+    bool m_shared = false;
+    std::atomic<bool> m_cpuReleased{false};
 };
 
 class Texture final : public IDirect3DTexture9, public TextureStore, RefCounted {

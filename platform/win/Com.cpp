@@ -31,6 +31,12 @@ HRESULT CoInitialize(LPVOID) {
         if (error) g_error_free(error);
         return E_FAIL;
     }
+    // MP3 through libmpg123 rather than libav: the same samples, without mapping all of libavcodec
+    // (about 40 MB resident).
+    if (GstPluginFeature* pDecoder = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+        gst_plugin_feature_set_rank(pDecoder, GST_RANK_PRIMARY + 1);
+        gst_object_unref(pDecoder);
+    }
     return S_OK;
 }
 

@@ -66,3 +66,16 @@ int _atoi_l(const char* text, _locale_t locale) {
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
 }
+
+namespace crt {
+namespace {
+thread_local unsigned int g_uRandState = 1;   // as if srand(1) had been called
+}
+
+void srand(unsigned int seed) { g_uRandState = seed; }
+
+int rand() {
+    g_uRandState = g_uRandState * 214013u + 2531011u;
+    return static_cast<int>((g_uRandState >> 16) & kRandMax);
+}
+}  // namespace crt

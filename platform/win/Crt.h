@@ -17,3 +17,11 @@ _locale_t _create_locale(int category, const char* locale);   // category: LC_AL
 void _free_locale(_locale_t locale);
 double _atof_l(const char* text, _locale_t locale);
 int _atoi_l(const char* text, _locale_t locale);   // out-of-range values saturate
+
+// The runtime library's pseudo-random generator: the classic linear congruential one, with its state per
+// thread. Kept in a namespace of its own so glibc's rand() stays untouched for everyone else.
+namespace crt {
+constexpr int kRandMax = 0x7FFF;
+void srand(unsigned int seed);
+int rand();   // 0 to kRandMax
+}  // namespace crt

@@ -54,6 +54,11 @@ std::string ErrorOf(F&& f) {
     return "";
 }
 
+// A demo object that hands back its scenes when it goes, as a replaced demo does: tests build many.
+struct ReleasedDemo : CDemo {
+    ~ReleasedDemo() override { ReleaseScenes(); }
+};
+
 // A script store registered for the test: the built-in script, or the given text read as --script FILE.
 class RegisteredStore {
 public:
@@ -133,16 +138,20 @@ protected:
         GetDevice()->GetRenderState(s, &v);
         return v;
     }
-    // The colour in the middle of the frame last presented.
-    D3DCOLOR Presented() {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadBackBuffer(GetDevice(), &image));
-        return image.pixels.empty() ? 0 : image.At(image.width / 2, image.height / 2) | 0xFF000000;
+    // The scene whose camera's view is in force after the frame: each scene sets its own camera's view,
+    // and every picture and effect drawn after it puts the view back.
+    static int SceneDrawn(const CDemo& demo) {
+        D3DXMATRIX view;
+        GetDevice()->GetTransform(D3DTS_VIEW, &view);
+        const int scenes[] = {view == demo.m_pScene1->m_pCamera->m_matView, view == demo.m_pScene2->m_pCamera->m_matView,
+                              view == demo.m_pScene4->m_pCamera->m_matView};
+        if (scenes[0] + scenes[1] + scenes[2] != 1) return 0;
+        return scenes[0] ? 1 : scenes[1] ? 2 : 4;
     }
 
     rendertest::LogCapture m_log;
-    rendertest::RegisteredDevice m_reg{80, 60};
-    CDemoWindow m_window{nullptr, D3DDISPLAYMODE{800, 600, 60, D3DFMT_X8R8G8B8}};
+    rendertest::RegisteredDevice m_reg{160, 120};
+    CDemoWindow m_window{nullptr, D3DDISPLAYMODE{160, 120, 60, D3DFMT_X8R8G8B8}};
     CTimer m_timer;
     RegisteredStore m_store;
     CSound* m_pSound = nullptr;
@@ -159,23 +168,29 @@ TEST_F(DemoTest, ConstructionBuildsCameraAndLightSetsTheBaselineAndStartsTheMusi
     GetDevice()->SetRenderState(D3DRS_AMBIENT, 0);
     GetDevice()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 
-    CDemo demo;
+    ReleasedDemo demo;
 
-    const std::vector<std::string> expected = {
+    // Camera and light first, the scenes between, the music last.
+    const std::vector<std::string> first = {
         "Start: CCamera::CreateCamera", "- Near: 1.00 Far: 5000.00", "End: CCamera::CreateCamera",
         "Start: CLight::CLight", "- Creating light nr: 0", "End: CLight::CLight",
         "Start: CLight::InitStandardDirectionLight", "End: CLight::InitStandardDirectionLight",
-        "Start: CSound::LoadMP3()", "- Initialize the interface for DirectShow's GraphBuilder",
-        "- Loading file: ./Lumaris.mp3", "End: CSound::LoadMP3()"};
-    EXPECT_EQ(NewLines(), expected);
+        "Start: CLumarisScene1::CLumarisScene1"};
+    const std::vector<std::string> last = {"Start: CSound::LoadMP3()",
+                                           "- Initialize the interface for DirectShow's GraphBuilder",
+                                           "- Loading file: ./Lumaris.mp3", "End: CSound::LoadMP3()"};
+    const std::vector<std::string> lines = NewLines();
+    ASSERT_GT(lines.size(), first.size() + last.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + first.size()), first);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - last.size(), lines.end()), last);
 
     EXPECT_EQ(GetGlobalCamera(), demo.m_pCamera);
     EXPECT_EQ(demo.m_pCamera->m_vEye, D3DXVECTOR3(752.65f, -10.72f, 31.75f));
     EXPECT_EQ(demo.m_pCamera->m_vLookAt, D3DXVECTOR3(255.53f, 35.57f, 58.85f));
     EXPECT_EQ(demo.m_pCamera->m_vUp, D3DXVECTOR3(0.09f, 1.0f, 0.0f));
-    D3DXMATRIX view;
-    GetDevice()->GetTransform(D3DTS_VIEW, &view);
-    EXPECT_EQ(view, demo.m_pCamera->m_matView);
+    D3DXMATRIX view;   // the scenes built after the camera set their own views on the device
+    D3DXMatrixLookAtLH(&view, &demo.m_pCamera->m_vEye, &demo.m_pCamera->m_vLookAt, &demo.m_pCamera->m_vUp);
+    EXPECT_EQ(demo.m_pCamera->m_matView, view);
     BOOL bLight = FALSE;
     GetDevice()->GetLightEnable(0, &bLight);
     EXPECT_TRUE(bLight);
@@ -193,31 +208,31 @@ TEST_F(DemoTest, ConstructionBuildsCameraAndLightSetsTheBaselineAndStartsTheMusi
 }
 
 TEST_F(DemoTest, TheFirstFrameStartsTheClockAtZeroAndLaterFramesFollowIt) {
-    CDemo demo;
+    ReleasedDemo demo;
     m_timer.SetTime(50.0f);   // however long the loading took
     demo.Render();
     EXPECT_EQ(GetDemoTime(), 0.0f);
-    EXPECT_EQ(Presented(), CLumarisScene1::kPlaceholderColor);
+    EXPECT_EQ(SceneDrawn(demo), 1);
 
     SetDemoTime(90.0f);
     demo.Render();
     EXPECT_FLOAT_EQ(GetDemoTime(), 90.0f);
-    EXPECT_EQ(Presented(), CLumarisScene2::kPlaceholderColor);
+    EXPECT_EQ(SceneDrawn(demo), 2);
 
     SetDemoTime(40.0f);   // set backwards: an earlier scene again, and no new start
     demo.Render();
     EXPECT_FLOAT_EQ(GetDemoTime(), 40.0f);
-    EXPECT_EQ(Presented(), CLumarisScene1::kPlaceholderColor);
+    EXPECT_EQ(SceneDrawn(demo), 1);
 }
 
 TEST_F(DemoTest, EachDemoObjectHasItsOwnFirstFrame) {
     {
-        CDemo first;
+        ReleasedDemo first;
         first.Render();
         SetDemoTime(70.0f);
         first.Render();
     }
-    CDemo second;
+    ReleasedDemo second;
     SetDemoTime(70.0f);
     second.Render();
     EXPECT_EQ(GetDemoTime(), 0.0f);
@@ -227,16 +242,14 @@ TEST_F(DemoTest, EachDemoObjectHasItsOwnFirstFrame) {
 TEST_F(DemoTest, StartOptionPutsTheFirstFrameAtThatTime) {
     const struct {
         float fStart;
-        D3DCOLOR color;
-    } cases[] = {{84.99f, CLumarisScene1::kPlaceholderColor},
-                 {85.0f, CLumarisScene2::kPlaceholderColor},
-                 {132.7f, CLumarisScene4::kPlaceholderColor}};
+        int iScene;
+    } cases[] = {{84.99f, 1}, {85.0f, 2}, {132.7f, 4}};
     for (const auto& c : cases) {
         g_Options.ofStart = c.fStart;
-        CDemo demo;
+        ReleasedDemo demo;
         demo.Render();
         EXPECT_FLOAT_EQ(GetDemoTime(), c.fStart);
-        EXPECT_EQ(Presented(), c.color) << "start " << c.fStart;
+        EXPECT_EQ(SceneDrawn(demo), c.iScene) << "start " << c.fStart;
     }
 }
 
@@ -244,10 +257,11 @@ TEST_F(DemoTest, TheFirstFrameSeeksTheMusicToTheStartTime) {
     testmedia::TempDir dir;
     ASSERT_TRUE(testmedia::MakeMp3(dir / "Lumaris.mp3", 4.0));
     const std::filesystem::path home = std::filesystem::current_path();
+    for (const char* szVideo : {"fight1.avi", "fight2.avi"}) std::filesystem::create_symlink(home / szVideo, dir / szVideo);
     std::filesystem::current_path(dir.Path());   // the music is "./Lumaris.mp3"
     g_Options.ofStart = 2.5f;
     {
-        CDemo demo;   // loads and plays from 0
+        ReleasedDemo demo;   // loads and plays from 0
         demo.Render();
         const LONGLONG llPosition = CSoundProbe::SettledPosition(*m_pSound);
         EXPECT_GE(llPosition, 25'000'000LL);
@@ -257,7 +271,7 @@ TEST_F(DemoTest, TheFirstFrameSeeksTheMusicToTheStartTime) {
 }
 
 TEST_F(DemoTest, TheGlobalCameraIsUpdatedAndFreeFlightStepsEveryFrame) {
-    CDemo demo;
+    ReleasedDemo demo;
     demo.Render();                               // first frame: takes the time only
     EXPECT_EQ(g_fLastMoveTime, 0.0f);
     g_bKeyHeld[FK_W] = true;
@@ -269,12 +283,10 @@ TEST_F(DemoTest, TheGlobalCameraIsUpdatedAndFreeFlightStepsEveryFrame) {
     const D3DXVECTOR3 vEye = D3DXVECTOR3(752.65f, -10.72f, 31.75f) + vDir * 100.0f;
     EXPECT_NEAR(demo.m_pCamera->m_vEye.x, vEye.x, 1e-2f);
     EXPECT_NEAR(demo.m_pCamera->m_vEye.z, vEye.z, 1e-2f);
-    D3DXMATRIX view;
-    GetDevice()->GetTransform(D3DTS_VIEW, &view);
-    EXPECT_EQ(view, demo.m_pCamera->m_matView);   // the moved camera is in force
+    // The moved camera was updated (the scene then draws with a camera of its own).
     D3DXMATRIX expected;
     D3DXMatrixLookAtLH(&expected, &demo.m_pCamera->m_vEye, &demo.m_pCamera->m_vLookAt, &demo.m_pCamera->m_vUp);
-    EXPECT_EQ(view, expected);
+    EXPECT_EQ(demo.m_pCamera->m_matView, expected);
 }
 
 TEST_F(DemoTest, AtTheLastSceneEndTheProcessEndsWithZeroAndPresentsNothing) {
@@ -285,7 +297,7 @@ TEST_F(DemoTest, AtTheLastSceneEndTheProcessEndsWithZeroAndPresentsNothing) {
     const std::string strEnd = ::testing::TempDir() + "lumaris_timeline_end.png";
     g_Options.shots = {{0.0f, strFirst}, {185.0f, strEnd}};
     g_iFrameCount = 2;   // shots count only frames of the frame loop
-    CDemo demo;
+    ReleasedDemo demo;
     demo.Render();
     EXPECT_TRUE(std::filesystem::exists(strFirst));
     std::filesystem::remove(strEnd);

@@ -1,7 +1,7 @@
 // On a real X server (Xvfb): the setup dialog is drawn, Enter presses OK, the render window opens with the
 // device presenting into it, and Escape ends the run with the log's good-bye line. The program side runs in
 // a child process: log window, setup dialog, render window and device, and a frame loop that clears and
-// presents, as the entry does before the demo exists.
+// presents, as the entry does before the demo exists. The last test runs the program itself.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,7 +116,8 @@ protected:
     std::string log = TempPath("xvfb.log");
     ChildGuard child{-1};
 
-    void Start(bool fullscreen) {
+    // Connects to the server and runs `program` in a child process that talks to it; `program` never returns.
+    void Launch(const std::function<void()>& program) {
         ASSERT_TRUE(server.Running()) << "Xvfb did not start";
         screen = std::make_unique<XScreen>(server.Display());
         ASSERT_TRUE(screen->Connected());
@@ -124,8 +126,12 @@ protected:
         ASSERT_GE(child.pid, 0);
         if (child.pid == 0) {
             setenv("DISPLAY", server.Display().c_str(), 1);
-            RunProgram(log, fullscreen);
+            program();
+            _exit(127);
         }
+    }
+    void Start(bool fullscreen) {
+        Launch([&] { RunProgram(log, fullscreen); });
     }
     // The setup dialog drawn, a screenshot of it saved, then Enter: its window and its picture.
     void PressOkOnTheDrawnDialog(const char* png) {
@@ -213,6 +219,58 @@ TEST_F(UnderXvfb, WindowedRunSitsAt230AndF1SwitchesToFullScreen) {
     const std::vector<std::string> lines = ReadLog(log);
     EXPECT_TRUE(InOrder(lines, {"End: CD3DX::Init", "Going to fullscreen...", "Start: CDemoWindow::IniWindow()",
                                 "Start: CD3DX::Init", "- Device created!", "Done!", "WinMain end... Good bye!"}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "WinMain end... Good bye!");
+}
+
+// The program itself on the X server: the production drawn into its window, F1 rebuilding window, device and
+// demo (the old scenes released), and Escape ending the run.
+TEST_F(UnderXvfb, TheProgramPlaysInItsWindowSurvivesF1AndEndsOnEscape) {
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    Launch([&] {
+        unsetenv("SDL_VIDEODRIVER");   // the X server, not the test runner's offscreen driver
+        execl(bin, bin, "--windowed", "--mode", "800x600", "--start", "30", "--log", log.c_str(), nullptr);
+    });
+    // A frame of the opening scene: far from one flat colour.
+    const auto waitForPicture = [&](unsigned long window, const char* png) {
+        platform::gfx::Image frame;
+        double variation = 0;
+        for (int i = 0; i < 300 && variation < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (screen->Grab(window, &frame) && frame.width >= 800 && frame.height >= 600)
+                variation = Variation(frame, 100, 100, 600, 400);
+        }
+        EXPECT_TRUE(platform::gfx::SavePng(frame, png));
+        return variation;
+    };
+    const unsigned long windowed = screen->WaitForWindow(IsRenderWindow, 60);
+    ASSERT_NE(windowed, 0u) << "no render window";
+    EXPECT_GT(waitForPicture(windowed, "e2e-program-windowed.png"), 10.0) << "the production is drawn";
+
+    screen->PressKey(windowed, "F1");
+    unsigned long full = 0;   // the rebuild loads the whole demo again: give it time
+    for (int i = 0; i < 600 && !full; ++i) {
+        const unsigned long found = screen->WaitForWindow(IsRenderWindow, 1);
+        if (found && found != windowed) full = found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(full, 0u) << "no new render window after F1";
+    // The rebuilt demo ticks the loading screen on from 36 (its scenes tick 32 times); the scene follows.
+    bool rebuilt = false;
+    for (int i = 0; i < 600 && !rebuilt; ++i) {
+        std::ifstream in(log);
+        for (std::string line; !rebuilt && std::getline(in, line);) rebuilt = line == "-- Loading tick: 67";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(rebuilt) << "the demo was not built again";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(waitForPicture(full, "e2e-program-after-f1.png"), 10.0) << "the rebuilt demo is drawn";
+    EscapeEndsTheRun(full);
+
+    const std::vector<std::string> lines = ReadLog(log);
+    EXPECT_TRUE(InOrder(lines, {"-- Loading tick: 35", "Going to fullscreen...", "Done!", "-- Loading tick: 67",
+                                "WinMain end... Good bye!"}));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "WinMain end... Good bye!");
 }

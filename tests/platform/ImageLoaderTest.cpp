@@ -211,3 +211,57 @@ TEST(ImageLoader, Dxt1CubeMapKeepsItsMipLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageLoader, TheSameBytesOnTheSameDeviceShareOneTextureWhileItLives) {
+    TestDevice t;
+    const fixtures::Bytes red = fixtures::SolidBmp(4, 4, kRed), blue = fixtures::SolidBmp(4, 4, kBlue);
+    IDirect3DTexture9* first = FromMemory(t.dev, red);
+    IDirect3DTexture9* again = FromMemory(t.dev, red);
+    IDirect3DTexture9* other = FromMemory(t.dev, blue);
+    ASSERT_TRUE(first && again && other);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    EXPECT_EQ(Texel(other, 0, 1, 1) | 0xFF000000, kBlue);
+    first->Release();
+    EXPECT_EQ(Texel(again, 0, 1, 1) | 0xFF000000, kRed);   // the other holder keeps it
+    again->Release();
+    other->Release();
+
+    // Loaded anew once every holder has let go: still the right picture.
+    IDirect3DTexture9* fresh = FromMemory(t.dev, red);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(Texel(fresh, 0, 1, 1) | 0xFF000000, kRed);
+    fresh->Release();
+
+    const fixtures::Bytes cube = fixtures::DdsCubeRgb32(4, [](int face, int, int) { return 0xFF000000u + face; });
+    IDirect3DCubeTexture9 *c1 = nullptr, *c2 = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(t.dev, cube.data(), static_cast<UINT>(cube.size()), &c1), D3D_OK);
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(t.dev, cube.data(), static_cast<UINT>(cube.size()), &c2), D3D_OK);
+    EXPECT_EQ(c1, c2);
+    c1->Release();
+    c2->Release();
+}
+
+TEST(ImageLoader, ATextureOfADeviceThatHasGoneIsNotHandedToTheNextDevice) {
+    const fixtures::Bytes red = fixtures::SolidBmp(4, 4, kRed);
+    IDirect3DTexture9* kept = nullptr;
+    {
+        TestDevice t;
+        kept = FromMemory(t.dev, red);
+        ASSERT_TRUE(kept);
+    }
+    TestDevice t;
+    IDirect3DTexture9* loaded = FromMemory(t.dev, red);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded, kept);
+    IDirect3DDevice9* owner = nullptr;
+    EXPECT_EQ(loaded->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, t.dev);
+    if (owner) owner->Release();
+    loaded->Release();
+    kept->Release();
+}
+
+}  // namespace

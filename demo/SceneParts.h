@@ -1,0 +1,57 @@
+// Pieces the three scenes build the same way: their sky boxes, their full-window pictures, the animators
+// they make in code, the orbiting eye and the television's standing turn.
+#pragma once
+#include <initializer_list>
+
+#include "platform/gfx/D3D9.h"
+#include "platform/gfx/D3DXMath.h"
+#include "script/Animator.h"
+
+class CMesh;
+class CPositionHolder;
+class CStripeFX;
+class CTextureImage;
+class CTvCube;
+
+namespace scene {
+
+constexpr float kHalfPi = 1.5707964f;   // single precision, as the layouts were composed with
+constexpr float kPi = 3.1415927f;
+
+float WindowWidth();
+float WindowHeight();
+
+// A sky box from mesh resource iResource, sampled linearly and clamped at its edges so no seam shows.
+CMesh* CreateSkyBox(int iResource);
+
+// A picture of fWidth × fHeight pixels at the window's top-left corner, blended with the given factors.
+CTextureImage* CreateScreenImage(const char* szDirectory, const char* szName, float fWidth, float fHeight,
+                                 DWORD dwSrcBlend, DWORD dwDestBlend);
+
+// The stripes over the whole window, sliding slowly along u, tinted by vColor.
+CStripeFX* CreateStripe(const D3DXVECTOR4& vColor);
+
+// The television of the opening and closing scenes: the first video on the cube mesh, with the given bump map.
+CTvCube* CreateFightTelevision(const char* szBumpFile);
+
+// An animator made in code: control points, target, duration and a fixed start time.
+template <class T>
+CAnimator<T>* MakeAnimator(std::initializer_list<T> points, T* pTarget, float fDuration, float fStartTime,
+                           CBaseAnimator::EType eType) {
+    auto* pAnimator = new CAnimator<T>;
+    pAnimator->m_ControlPoints.assign(points);
+    pAnimator->m_pTarget = pTarget;
+    pAnimator->m_fDuration = fDuration;
+    pAnimator->m_fStartTime = fStartTime;
+    pAnimator->m_bStartTimeUnset = false;
+    pAnimator->m_eType = eType;
+    return pAnimator;
+}
+
+// vPoint turned about the vertical axis by fAngle radians.
+D3DXVECTOR3 TurnAboutVertical(const D3DXVECTOR3& vPoint, float fAngle);
+
+// The television stands upright, faces the centre and turns a quarter radian per second.
+void TurnTelevision(CPositionHolder* pObject, float fTime);
+
+}  // namespace scene

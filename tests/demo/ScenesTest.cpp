@@ -1,0 +1,249 @@
+// The three scenes: their cube layouts, the drift of scene two, the title of scene four, and how scenes
+// two and four follow a reload of the script from the control panel.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/ControlPanel.h"
+#include "app/DemoWindow.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "demo/LumarisScene1.h"
+#include "demo/LumarisScene2.h"
+#include "demo/LumarisScene4.h"
+#include "fx/Blur2FX.h"
+#include "fx/BlurFX.h"
+#include "fx/ReflectFX.h"
+#include "platform/gfx/ReadBack.h"
+#include "platform/res/Resource.h"
+#include "platform/win/Com.h"
+#include "platform/win/Crt.h"
+#include "render/Camera.h"
+#include "render/RenderTestSupport.h"
+#include "render/TextureImage.h"
+#include "script/XmlParser.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+// The built-in script, written to a file and read as --script reads it, so that it can be edited.
+class ScriptFile {
+public:
+    ScriptFile() : m_savedOptions(g_Options) {
+        m_path = ::testing::TempDir() + "scenes_test_" + std::to_string(::getpid()) + ".xml";
+        const auto text = platform::res::Find("SCRIPT", 1);
+        m_text.assign(text->begin(), text->end());
+        Write(m_text);
+        g_Options.strScriptFile = m_path;
+        m_store.LoadXmlFile("./script/demo.xml");
+        SetScriptStore(&m_store);
+    }
+    ~ScriptFile() {
+        SetScriptStore(nullptr);
+        g_Options = m_savedOptions;
+        std::filesystem::remove(m_path);
+    }
+    // Writes the built-in text with one piece replaced.
+    void Edit(const std::string& from, const std::string& to) {
+        std::string text = m_text;
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        Write(text.replace(at, from.size(), to));
+    }
+    CXmlParser& Store() { return m_store; }
+
+private:
+    void Write(const std::string& text) { std::ofstream(m_path, std::ios::trunc) << text; }
+
+    COptions m_savedOptions;
+    std::string m_path, m_text;
+    CXmlParser m_store;
+};
+
+class ScenesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_reg.Ok());
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        SetDemoWindow(&m_window);
+        m_camera.CreateCamera(1.0f, 5000.0f);
+        SetGlobalCamera(&m_camera);
+    }
+    void TearDown() override {
+        SetGlobalCamera(nullptr);
+        SetDemoWindow(nullptr);
+    }
+    // Clears, lets the scene draw at fTime, and returns the mean brightness of the frame (0 to 255).
+    template <class Scene>
+    double DrawnBrightness(Scene& scene, float fTime) {
+        BeginFrame(0xFF000000);
+        scene.Render(fTime);
+        EndFrame();
+        platform::gfx::Image image;
+        EXPECT_TRUE(platform::gfx::ReadBackBuffer(GetDevice(), &image));
+        double sum = 0.0;
+        for (std::uint32_t c : image.pixels) sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+        return image.pixels.empty() ? 0.0 : sum / (3.0 * static_cast<double>(image.pixels.size()));
+    }
+
+    rendertest::LogCapture m_log;
+    rendertest::RegisteredDevice m_reg{kWidth, kHeight};
+    CDemoWindow m_window{nullptr, D3DDISPLAYMODE{kWidth, kHeight, 60, D3DFMT_X8R8G8B8}};
+    CCamera m_camera;
+    ScriptFile m_script;
+};
+
+TEST(RuntimeGenerator, GivesTheClassicSequenceForASeed) {
+    // The first numbers of the classic runtime generator after srand(1).
+    crt::srand(1);
+    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    for (int value : expected) EXPECT_EQ(crt::rand(), value);
+    crt::srand(1);
+    EXPECT_EQ(crt::rand(), 41);   // a new seed starts the sequence again
+}
+
+TEST_F(ScenesTest, SceneOneLaysItsCubesOutTheSameWayEveryTime) {
+    auto first = std::make_unique<CLumarisScene1>();
+    crt::srand(99);   // whatever happened to the generator in between
+    auto second = std::make_unique<CLumarisScene1>();
+    for (int i = 0; i < CLumarisScene1::kCubes; ++i) {
+        EXPECT_EQ(first->m_CubePositions[i], second->m_CubePositions[i]) << i;
+        EXPECT_EQ(first->m_CubeRotations[i], second->m_CubeRotations[i]) << i;
+        const float r = D3DXVec3Length(&first->m_CubePositions[i]);
+        EXPECT_GE(r, 199.99f) << i;
+        EXPECT_LT(r, 499.01f) << i;
+    }
+    // Cube 0 from 41, 18467, 6334, 26500, 19169 (distance 200 + 41 % 300, angle, axis) and the next four
+    // (15724, 11478, 29358, 26962: rotation angle r1 and axis (r4, r3, r2), each % 200 - 100).
+    EXPECT_NEAR(D3DXVec3Length(&first->m_CubePositions[0]), 241.0f, 1e-3f);
+    EXPECT_EQ(first->m_CubeRotations[0], D3DXVECTOR4(62, 58, -22, 24));
+    // The position turns (0, 0, 241) about the axis (34, 0, 69) by 107 degrees: it stays square to the axis.
+    const D3DXVECTOR3 vAxis(34, 0, 69);
+    const D3DXVECTOR3 vStart(0, 0, 241);
+    EXPECT_NEAR(D3DXVec3Dot(&first->m_CubePositions[0], &vAxis), D3DXVec3Dot(&vStart, &vAxis), 1e-1f);
+    EXPECT_NE(first->m_CubePositions[0], vStart);
+}
+
+TEST_F(ScenesTest, SceneTwoLaysItsCubesOutTheSameWayEveryTimeInZYXOrder) {
+    auto first = std::make_unique<CLumarisScene2>();
+    auto second = std::make_unique<CLumarisScene2>();
+    crt::srand(13);
+    const int z = crt::rand(), y = crt::rand(), x = crt::rand();
+    EXPECT_EQ(first->m_CubeBasePositions[0],
+              D3DXVECTOR3(static_cast<float>(x % 1600 - 800), static_cast<float>(y % 1000 - 500),
+                          static_cast<float>(10 + z % 300)));
+    for (int i = 0; i < CLumarisScene2::kCubes; ++i) {
+        EXPECT_EQ(first->m_CubeBasePositions[i], second->m_CubeBasePositions[i]) << i;
+        EXPECT_EQ(first->m_CubeBaseRotations[i], second->m_CubeBaseRotations[i]) << i;
+        EXPECT_GE(first->m_CubeBasePositions[i].z, 10.0f);
+        EXPECT_LT(first->m_CubeBasePositions[i].z, 310.0f);
+    }
+}
+
+TEST_F(ScenesTest, SceneTwoCubesDriftLeftAndWrapPastMinus800) {
+    CLumarisScene2 scene;
+    const struct {
+        float fBaseX, fTime, fDrawnX;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},       // the base layout at 0
+        {0.0f, 33.0f, 0.0f},      // -1650 comes back to 0
+        {-800.0f, 0.0f, -800.0f}, // exactly on the edge: not wrapped
+        {0.0f, 16.0f, -800.0f},
+        {0.0f, 16.5f, 825.0f},    // -825 wraps once
+        {800.0f, 99.0f, 800.0f},  // three times round
+    };
+    for (const auto& c : cases) {
+        scene.m_CubeBasePositions[0].x = c.fBaseX;
+        scene.Drift(c.fTime);
+        EXPECT_NEAR(scene.m_CubePositions[0].x, c.fDrawnX, 1e-2f) << c.fBaseX << " at " << c.fTime;
+        EXPECT_EQ(scene.m_CubePositions[0].y, scene.m_CubeBasePositions[0].y);
+        EXPECT_NEAR(scene.m_CubeRotations[0].w, scene.m_CubeBaseRotations[0].w + 0.5f * c.fTime, 1e-3f);
+    }
+    for (float t = 0.0f; t < 200.0f; t += 0.37f) {
+        scene.Drift(t);
+        for (const D3DXVECTOR3& p : scene.m_CubePositions) {
+            ASSERT_GE(p.x, -800.0f) << t;
+            ASSERT_LT(p.x, 850.0f) << t;
+        }
+    }
+}
+
+TEST_F(ScenesTest, SceneFourMovesAndDrawsTheTitleOnlyAfterItsStart) {
+    CLumarisScene4 scene;
+    const float fStart = m_script.Store().GetFloat("Scene4_LumarisStart");
+    const D3DXVECTOR3 vBefore = scene.m_pTitleImage->m_vPosition;
+    DrawnBrightness(scene, fStart);
+    EXPECT_EQ(scene.m_pTitleImage->m_vPosition, vBefore);   // at the start time itself: not yet
+    DrawnBrightness(scene, fStart + 1.0f);
+    EXPECT_EQ(scene.m_pTitleImage->m_vPosition.x, -0.5f * kWidth);
+    EXPECT_EQ(scene.m_pTitleImage->m_vPosition.y, -0.5f * kHeight);
+    EXPECT_LT(scene.m_pTitleImage->m_vPosition.z, 1.0f);   // pushed back less as it zooms in
+    EXPECT_GT(scene.m_pTitleImage->m_vPosition.z, 0.3f);
+    EXPECT_EQ(scene.m_pTitleImage->m_fWidth, 2.0f * kWidth);
+    EXPECT_EQ(scene.m_pTitleImage->m_fHeight, 2.0f * kHeight);
+}
+
+TEST_F(ScenesTest, ScenesDrawSomethingAndScenesOneAndFourPutTheGlobalCameraBack) {
+    CLumarisScene1 scene1;
+    CLumarisScene2 scene2;
+    CLumarisScene4 scene4;
+    EXPECT_GT(DrawnBrightness(scene1, 30.0f), 5.0);
+    EXPECT_EQ(GetGlobalCamera(), &m_camera);
+    EXPECT_GT(DrawnBrightness(scene4, 145.0f), 5.0);
+    EXPECT_EQ(GetGlobalCamera(), &m_camera);
+    EXPECT_GT(DrawnBrightness(scene2, 100.0f), 5.0);
+    EXPECT_EQ(GetGlobalCamera(), scene2.m_pCamera);   // scene two leaves its camera in place
+}
+
+TEST_F(ScenesTest, AReloadFromTheControlPanelKeepsScenesTwoAndFourDrawingWithTheNewValues) {
+    CLumarisScene2 scene2;
+    CLumarisScene4 scene4;
+    EXPECT_EQ(scene2.m_pCamera->m_vEye, D3DXVECTOR3(0, 0, 0));
+    DrawnBrightness(scene2, 100.0f);
+    EXPECT_EQ(scene2.m_pCamera->m_vEye, D3DXVECTOR3(865.94f, -21.27f, 15.57f));
+    EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.97f);
+
+    m_script.Edit("<FLOAT id=\"Scene4_ReflectLerp\" value=\"0.97\"/>", "<FLOAT id=\"Scene4_ReflectLerp\" value=\"0.5\"/>");
+    ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);   // Reload
+    m_script.Edit("x=\"865.94\" y=\"-21.27\" z=\"15.57\"", "x=\"800\" y=\"0\" z=\"20\"");
+    ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);
+
+    CXmlParser& store = m_script.Store();
+    EXPECT_EQ(scene2.m_pBlurAnimator, store.GetFloatAnimator("Scene2_Blur"));
+    EXPECT_EQ(scene2.m_pBlurAnimator->m_pTarget, &scene2.m_pBlur->m_fBlur);
+    EXPECT_EQ(scene2.m_pTitleAnimator, store.GetD3DXVECTOR4Animator("Scene2_Lumaris"));
+    EXPECT_EQ(scene2.m_pFadeAnimator, store.GetD3DXVECTOR4Animator("Scene2_Fade"));
+    ASSERT_EQ(scene2.m_pFadeImage->m_Animators.size(), 1u);
+    EXPECT_GT(DrawnBrightness(scene2, 100.0f), 5.0);
+    EXPECT_EQ(scene2.m_pCamera->m_vEye, D3DXVECTOR3(800, 0, 20));
+
+    // The second reload had the original lerp back.
+    EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.97f);
+    EXPECT_EQ(scene4.m_pBlurAmountAnimator, store.GetFloatAnimator("Scene4_BlurAmount"));
+    EXPECT_EQ(scene4.m_pEndBlurFadeAnimator, store.GetFloatAnimator("Scene4_EndBlurFade"));
+    EXPECT_EQ(scene4.m_pEndBlurFadeAnimator->m_pTarget, &scene4.m_pBlur->m_fBrightness);
+    EXPECT_EQ(scene4.m_pTitlePositionAnimator, store.GetD3DXVECTOR3Animator("Scene4_LumarisPosition"));
+    ASSERT_EQ(scene4.m_pTitleImage->m_Animators.size(), 1u);
+    EXPECT_EQ(scene4.m_pTitleImage->m_Animators[0], scene4.m_pTitleAnimator);
+    EXPECT_GT(DrawnBrightness(scene4, 140.0f), 5.0);
+}
+
+TEST_F(ScenesTest, AReleasedSceneIsNoLongerToldOfReloads) {
+    auto scene2 = std::make_unique<CLumarisScene2>();
+    CBaseAnimator* old[] = {scene2->m_pBlurAnimator, scene2->m_pTitleAnimator, scene2->m_pFadeAnimator};
+    scene2.reset();
+    m_script.Edit("<FLOAT id=\"Scene4_ReflectLerp\" value=\"0.97\"/>", "<FLOAT id=\"Scene4_ReflectLerp\" value=\"0.5\"/>");
+    CLumarisScene4 scene4;   // registered after the released one
+    ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);
+    EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.5f);
+    EXPECT_NE(m_script.Store().GetFloatAnimator("Scene2_Blur"), old[0]);
+    for (CBaseAnimator* pAnimator : old) delete pAnimator;   // the released scene's, replaced in the store
+}
+
+}  // namespace
