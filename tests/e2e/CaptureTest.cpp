@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr double kFrame25 = 1.0 / 25;
-
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::set<std::string> FileNames(const std::string& folder) {
     std::set<std::string> names;
@@ -95,26 +91,46 @@ TEST(CapturePng, AFolderGetsExactlyTheFramesOfTheRangeNamedByFrameNumber) {
     EXPECT_TRUE(InOrder(r.logLines, {"- Capture finished: 5 frames to " + dir / "frames/", "WinMain end... Good bye!"}));
 }
 
-TEST(CapturePng, AFrameIsTheSameWhereverItsRangeStartsAndInLosslessVideo) {
+// The mean difference of two RGB pictures of the same size, in levels per channel.
+double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 255.0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+    return sum / static_cast<double>(a.size());
+}
+
+std::vector<std::uint8_t> PngPixels(const std::string& path) {
+    const auto frames =
+        probe::Pull("filesrc location=" + path + " ! pngdec ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false");
+    return frames.size() == 1 ? frames[0] : std::vector<std::uint8_t>{};
+}
+
+TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
+    // The scenes themselves are not bit-for-bit repeatable from run to run (a few levels on a few per cent
+    // of the pixels, a mean under 0.1); one frame of motion apart differs by more than 1. The range lies in
+    // the last scene: the earlier ones show a video that runs on the wall clock.
+    constexpr double kSameFrame = 0.3;
     testmedia::TempDir dir;
-    ASSERT_EQ(CapturePng(dir / "a", "2123:2128").exitCode, 0);
-    ASSERT_EQ(CapturePng(dir / "b", "2120:2128").exitCode, 0);
-    ASSERT_EQ(CapturePng(dir / "c", "2123:2128").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "a", "3500:3505").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "b", "3497:3505").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "c", "3500:3505").exitCode, 0);
     const RunResult lossless =
-        RunLumaris("--capture " + dir / "l.mkv" + " --codec ffv1 --mode 64x48 --fps 25 --frames 2123:2128");
+        RunLumaris("--capture " + dir / "l.mkv" + " --codec ffv1 --mode 64x48 --fps 25 --frames 3500:3505");
     ASSERT_EQ(lossless.exitCode, 0) << lossless.stderrText;
     const auto decoded = probe::VideoFrames(dir / "l.mkv");
     ASSERT_EQ(decoded.size(), 5u);
-    for (int n = 2123; n < 2128; ++n) {
+    for (int n = 3500; n < 3505; ++n) {
         const std::string name = "/frame_00" + std::to_string(n) + ".png";
-        const auto png = FileBytes(dir / "a" + name);
-        ASSERT_FALSE(png.empty()) << name;
-        EXPECT_EQ(png, FileBytes(dir / "b" + name)) << name << " depends on where the range starts";
-        EXPECT_EQ(png, FileBytes(dir / "c" + name)) << name << " differs between two runs";
-        const auto pixels = probe::Pull("filesrc location=" + dir / "a" + name +
-                                        " ! pngdec ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false");
-        ASSERT_EQ(pixels.size(), 1u);
-        EXPECT_EQ(decoded[static_cast<std::size_t>(n - 2123)], pixels[0]) << name << " differs in the lossless video";
+        const auto png = PngPixels(dir / "a" + name);
+        ASSERT_EQ(png.size(), 64u * 48 * 3) << name;
+        EXPECT_LE(MeanDifference(png, PngPixels(dir / "b" + name)), kSameFrame) << name << " depends on where the range starts";
+        EXPECT_LE(MeanDifference(png, PngPixels(dir / "c" + name)), kSameFrame) << name << " differs between two runs";
+        EXPECT_LE(MeanDifference(png, decoded[static_cast<std::size_t>(n - 3500)]), kSameFrame)
+            << name << " differs in the lossless video";
+        if (n > 3500) {
+            EXPECT_GT(MeanDifference(png, PngPixels(dir / "a" + "/frame_00" + std::to_string(n - 1) + ".png")), kSameFrame)
+                << "consecutive frames must tell apart for this test to mean anything";
+        }
     }
 }
 
