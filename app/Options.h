@@ -9,6 +9,9 @@ struct CShotRequest {
     std::string strFile;    // PNG path
 };
 
+// What a capture writes.
+enum ECaptureFormat { CAPTURE_NONE, CAPTURE_H264, CAPTURE_FFV1, CAPTURE_PNG };
+
 struct COptions {
     bool bNoSetup = false;
     std::optional<bool> obFullscreen;   // --windowed / --fullscreen
@@ -22,9 +25,17 @@ struct COptions {
     std::vector<CShotRequest> shots;
     bool bTools = false;
     bool bBenchmark = false;
+    std::string strCapture;                  // --capture OUT: a .mkv/.mp4 file, or a folder for PNG frames
+    ECaptureFormat eCapture = CAPTURE_NONE;
+    int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)
+    int iFirstFrame = 0;                     // first frame of a capture; frame n shows demo time n / fps
+    std::optional<int> oiEndFrame;           // one past the last frame; none: the end of the production
 };
 
 extern COptions g_Options;
+
+// The demo time of frame `iFrame` at `iFps` frames per second.
+float FrameTime(int iFrame, int iFps);
 
 // Parses argv into g_Options. Returns -1 to go on, or the exit code (0 for --help/--version, 2 for a bad option).
 int ParseCommandLine(int argc, char** argv);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Benchmark.h"
+#include "app/Capture.h"
 #include "app/ControlPanel.h"
 #include "app/DemoWindow.h"
 #include "app/FrameRate.h"
@@ -67,6 +69,9 @@ int Run(HINSTANCE hInstance) {
     CDemo* pDemo = new CDemo();
     LoadingTick();
 
+    std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
+    std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
+
     std::unique_ptr<CScriptWatcher> pWatcher;
     if (!g_Options.strScriptFile.empty()) pWatcher = std::make_unique<CScriptWatcher>(g_Options.strScriptFile);
 
@@ -101,14 +106,20 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        if (pCapture) pCapture->BeginFrame();
         if (g_bPaused)
             Sleep(10);
         else
             pDemo->Render();
+        if (pBenchmark) pBenchmark->EndFrame();
+        if (pCapture) pCapture->EndFrame();
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
+
+    if (pBenchmark) pBenchmark->Finish();
+    if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);
     CoUninitialize();

@@ -12,8 +12,10 @@ PACKAGES=(
   # run: GL on Mesa, media plugins
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
+  # capture: x264enc (ugly); mkvmerge joins captured parts
+  gstreamer1.0-plugins-ugly mkvtoolnix
   # test
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
 )
 
 missing=()

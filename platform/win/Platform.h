@@ -18,6 +18,14 @@ bool IsFixedStep();
 // SDL's video subsystem, started once on first use.
 bool EnsureVideo();
 
+// Seconds since the kernel started this process (exec and dynamic linking included); 10 ms resolution.
+double SecondsSinceProcessStart();
+
+// Ctrl+C (SIGINT) and SIGTERM only raise a flag from then on, for a run that must end cleanly; a second
+// one ends the process as usual.
+void CatchInterrupt();
+bool InterruptRequested();
+
 // The text last put on the clipboard with CF_TEXT, as another program would paste it.
 std::string ClipboardText();
 

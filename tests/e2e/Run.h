@@ -12,6 +12,7 @@
 struct RunResult {
     int exitCode = -1;
     std::string stderrText;
+    std::string stdoutText;
     std::vector<std::string> logLines;
 };
 
@@ -19,22 +20,27 @@ inline std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("lumaris-e2e-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-// `args` are appended to the binary's path; a log file is always requested.
-inline RunResult RunLumaris(const std::string& args) {
+// `args` are appended to the binary's path; a log file is always requested. `workDir`: where the program
+// runs (default: here, beside the generated media).
+inline RunResult RunLumaris(const std::string& args, const std::string& workDir = "") {
     const char* bin = std::getenv("LUMARIS_BIN");
     RunResult r;
     if (!bin) return r;
-    const std::string log = TempPath("run.log"), err = TempPath("stderr.txt");
+    const std::string log = TempPath("run.log"), err = TempPath("stderr.txt"), out = TempPath("stdout.txt");
     std::filesystem::remove(log);
-    const std::string cmd = std::string(bin) + " --log " + log + " " + args + " 2>" + err + " >/dev/null";
+    const std::string cd = workDir.empty() ? "" : "cd '" + workDir + "' && ";
+    const std::string cmd = cd + std::string(bin) + " --log " + log + " " + args + " 2>" + err + " >" + out;
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream e(err);
     r.stderrText.assign(std::istreambuf_iterator<char>(e), {});
+    std::ifstream o(out);
+    r.stdoutText.assign(std::istreambuf_iterator<char>(o), {});
     std::ifstream l(log);
     for (std::string line; std::getline(l, line);) r.logLines.push_back(line);
     std::filesystem::remove(log);
     std::filesystem::remove(err);
+    std::filesystem::remove(out);
     return r;
 }
 

@@ -1,0 +1,122 @@
+#include "app/Benchmark.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+#include "app/Log.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "app/SetupDialog.h"
+#include "app/WinMain.h"
+#include "demo/Demo.h"
+#include "platform/gfx/GpuFinish.h"
+#include "platform/win/Platform.h"
+
+namespace {
+
+constexpr const char* kSceneNames[] = {"LumarisScene1", "LumarisScene2", "LumarisScene4"};
+
+CBenchmark* g_pActiveBenchmark = nullptr;
+
+// The production ends the process inside a frame: the report is printed then.
+void FinishAtExit() {
+    if (g_pActiveBenchmark) g_pActiveBenchmark->Finish();
+}
+
+std::string StatsJson(const CFrameStats& s) {
+    return FormatString(R"("frames":%d,"mean_ms":%.4f,"median_ms":%.4f,"p99_ms":%.4f,"fps":%.2f)", s.iFrames, s.fMeanMs,
+                        s.fMedianMs, s.fP99Ms, s.fFps);
+}
+
+std::string StatsRow(const std::string& strName, const CFrameStats& s) {
+    return FormatString("%-16s %8d %10.3f %10.3f %10.3f %10.1f\n", strName.c_str(), s.iFrames, s.fMeanMs, s.fMedianMs,
+                        s.fP99Ms, s.fFps);
+}
+
+}  // namespace
+
+CFrameStats ComputeFrameStats(std::vector<double> frameMs) {
+    CFrameStats s;
+    if (frameMs.empty()) return s;
+    std::sort(frameMs.begin(), frameMs.end());
+    const std::size_t n = frameMs.size();
+    s.iFrames = static_cast<int>(n);
+    s.fMeanMs = std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / static_cast<double>(n);
+    s.fMedianMs = n % 2 ? frameMs[n / 2] : (frameMs[n / 2 - 1] + frameMs[n / 2]) / 2;
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n)));
+    s.fP99Ms = frameMs[std::max<std::size_t>(rank, 1) - 1];
+    s.fFps = s.fMeanMs > 0 ? 1000.0 / s.fMeanMs : 0.0;
+    return s;
+}
+
+std::string CBenchmarkReport::Table() const {
+    std::string text = FormatString("Benchmark at %ux%u, fixed step 1/%d s\n", uWidth, uHeight, iFps);
+    text += FormatString("%-16s %8s %10s %10s %10s %10s\n", "scene", "frames", "mean ms", "median ms", "p99 ms", "fps");
+    for (const CScene& s : scenes) text += StatsRow(s.strName, s.stats);
+    text += StatsRow("all", all);
+    text += FormatString("start-up: %.3f s\n", fStartupSeconds);
+    return text;
+}
+
+std::string CBenchmarkReport::Json() const {
+    std::string text = FormatString(R"({"width":%u,"height":%u,"step_fps":%d,"startup_s":%.3f,"scenes":[)", uWidth,
+                                    uHeight, iFps, fStartupSeconds);
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+        text += (i ? ",{" : "{") + FormatString(R"("scene":"%s",)", scenes[i].strName.c_str()) + StatsJson(scenes[i].stats) + "}";
+    return text + "],\"all\":{" + StatsJson(all) + "}}";
+}
+
+std::unique_ptr<CBenchmark> CBenchmark::FromOptions() {
+    if (!g_Options.bBenchmark) return nullptr;
+    std::unique_ptr<CBenchmark> pBenchmark(new CBenchmark());
+    pBenchmark->m_tLastEnd = std::chrono::steady_clock::now();
+    g_pActiveBenchmark = pBenchmark.get();
+    static const bool bHooked = std::atexit(FinishAtExit) == 0;
+    (void)bHooked;
+    platform::win::CatchInterrupt();
+    return pBenchmark;
+}
+
+CBenchmark::~CBenchmark() {
+    Finish();
+    if (g_pActiveBenchmark == this) g_pActiveBenchmark = nullptr;
+}
+
+void CBenchmark::EndFrame() {
+    if (m_bFinished) return;
+    platform::gfx::FinishGpuWork(GetDevice());
+    const auto tNow = std::chrono::steady_clock::now();
+    if (m_fStartupSeconds < 0) m_fStartupSeconds = platform::win::SecondsSinceProcessStart();
+    const double fMs = std::chrono::duration<double, std::milli>(tNow - m_tLastEnd).count();
+    m_tLastEnd = tNow;
+    const CDemo::EScene eScene = CDemo::ChooseScene(GetDemoTime());
+    if (eScene != CDemo::SCENE_END) m_frameMs[eScene].push_back(fMs);
+    if (platform::win::InterruptRequested()) g_bRunning = false;
+}
+
+CBenchmarkReport CBenchmark::Report() const {
+    CBenchmarkReport r;
+    r.uWidth = g_SelectedMode.Width;
+    r.uHeight = g_SelectedMode.Height;
+    r.iFps = g_Options.iFps;
+    r.fStartupSeconds = std::max(0.0, m_fStartupSeconds);
+    std::vector<double> all;
+    for (int i = 0; i < kScenes; ++i) {
+        if (m_frameMs[i].empty()) continue;
+        r.scenes.push_back({kSceneNames[i], ComputeFrameStats(m_frameMs[i])});
+        all.insert(all.end(), m_frameMs[i].begin(), m_frameMs[i].end());
+    }
+    r.all = ComputeFrameStats(all);
+    return r;
+}
+
+void CBenchmark::Finish() {
+    if (m_bFinished) return;
+    m_bFinished = true;
+    const CBenchmarkReport r = Report();
+    std::printf("%s%s\n", r.Table().c_str(), r.Json().c_str());
+    std::fflush(stdout);
+}

@@ -1,0 +1,56 @@
+// The frame-time benchmark: headless, on the fixed frame step, over the production or --start/--until.
+// Each frame is timed from the end of the one before to the moment the GPU has finished it, and counted
+// for the scene its demo time falls in. The report (a table and one JSON line on stdout) is printed when
+// the run ends, however it ends: range, production end (an exit hook), or Ctrl+C.
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CFrameStats {
+    int iFrames = 0;
+    double fMeanMs = 0, fMedianMs = 0, fP99Ms = 0;
+    double fFps = 0;   // 1000 / mean
+};
+
+// Mean, median (middle pair averaged) and 99th percentile (nearest rank) of frame times in ms.
+CFrameStats ComputeFrameStats(std::vector<double> frameMs);
+
+struct CBenchmarkReport {
+    struct CScene {
+        std::string strName;
+        CFrameStats stats;
+    };
+    unsigned uWidth = 0, uHeight = 0;
+    int iFps = 0;               // the fixed step is 1 / iFps
+    double fStartupSeconds = 0;
+    std::vector<CScene> scenes;   // in the production's order, only those drawn
+    CFrameStats all;
+
+    std::string Table() const;
+    std::string Json() const;   // one line
+};
+
+class CBenchmark {
+public:
+    static std::unique_ptr<CBenchmark> FromOptions();   // null unless --benchmark
+    ~CBenchmark();
+    CBenchmark(const CBenchmark&) = delete;
+    CBenchmark& operator=(const CBenchmark&) = delete;
+
+    // After the demo drew a frame: waits for the GPU and records the frame's time under its scene.
+    void EndFrame();
+    // Prints the report once; later calls do nothing.
+    void Finish();
+    CBenchmarkReport Report() const;
+
+private:
+    CBenchmark() = default;
+
+    static constexpr int kScenes = 3;
+    std::vector<double> m_frameMs[kScenes];
+    std::chrono::steady_clock::time_point m_tLastEnd;
+    double m_fStartupSeconds = -1;   // until the first frame is done
+    bool m_bFinished = false;
+};

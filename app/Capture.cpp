@@ -1,0 +1,209 @@
+#include "app/Capture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Log.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "app/SetupDialog.h"
+#include "app/WinMain.h"
+#include "demo/Demo.h"
+#include "platform/av/VideoEncoder.h"
+#include "platform/gfx/PixelReadRing.h"
+#include "platform/gfx/ReadBack.h"
+#include "platform/win/Platform.h"
+
+namespace {
+
+constexpr const char* kMusicFile = "./Lumaris.mp3";
+constexpr double kProgressEvery = 0.5;   // seconds between progress lines
+constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not looked for
+
+CCapture* g_pActiveCapture = nullptr;   // the capture the exit hook finishes
+
+// The process can end inside a frame (the production's end, a fatal error): the file is completed then.
+// An output that cannot be completed then must not end with exit code 0.
+void FinishAtExit() {
+    if (g_pActiveCapture && !g_pActiveCapture->Finish()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+const char* FormatName(ECaptureFormat e) {
+    switch (e) {
+        case CAPTURE_H264: return "h264";
+        case CAPTURE_FFV1: return "ffv1";
+        case CAPTURE_PNG: return "png";
+        default: return "none";
+    }
+}
+
+}  // namespace
+
+CCapture::CCapture()
+    : m_strOut(g_Options.strCapture),
+      m_iFps(g_Options.iFps),
+      m_iFirstFrame(g_Options.iFirstFrame),
+      m_oiEndFrame(g_Options.oiEndFrame),
+      m_iNextFrame(g_Options.iFirstFrame),
+      m_pRing(std::make_unique<platform::gfx::PixelReadRing>()) {}
+
+std::unique_ptr<CCapture> CCapture::FromOptions() {
+    if (g_Options.eCapture == CAPTURE_NONE) return nullptr;
+    std::unique_ptr<CCapture> pCapture(new CCapture());
+    CCapture& c = *pCapture;
+    const unsigned uWidth = g_SelectedMode.Width, uHeight = g_SelectedMode.Height;
+
+    g_Log.StartScope("CCapture::FromOptions");
+    c.m_oiLastKnown = ProductionEndFrame(c.m_iFirstFrame, c.m_iFps);
+    if (c.m_oiEndFrame && (!c.m_oiLastKnown || *c.m_oiEndFrame < *c.m_oiLastKnown)) c.m_oiLastKnown = c.m_oiEndFrame;
+    if (CDemo::ChooseScene(FrameTime(c.m_iFirstFrame, c.m_iFps)) == CDemo::SCENE_END) {
+        g_Log.EndScope();
+        throw new CErrorException(FormatString("The capture's first frame (%d) lies past the end of the production",
+                                               c.m_iFirstFrame));
+    }
+    g_Log.Append("- Output: ").Append(c.m_strOut).Append(" (").Append(FormatName(g_Options.eCapture)).Append(", ");
+    g_Log.AppendInt(static_cast<int>(uWidth)).Append("x").AppendInt(static_cast<int>(uHeight)).Append(", ");
+    g_Log.AppendInt(c.m_iFps).Append(" fps) from frame ").AppendInt(c.m_iFirstFrame);
+    if (c.m_oiEndFrame) g_Log.Append(" to ").AppendInt(*c.m_oiEndFrame - 1);
+    g_Log.EndLine(g_cEndLine);
+
+    if (g_Options.eCapture == CAPTURE_PNG) {
+        std::error_code ec;
+        std::filesystem::create_directories(c.m_strOut, ec);
+        if (ec || !std::filesystem::is_directory(c.m_strOut)) {
+            g_Log.EndScope();
+            throw new CErrorException("Can't create the capture folder " + c.m_strOut);
+        }
+    } else {
+        platform::av::VideoEncoderSettings settings;
+        settings.path = c.m_strOut;
+        settings.codec = g_Options.eCapture == CAPTURE_FFV1 ? platform::av::VideoCodec::Ffv1 : platform::av::VideoCodec::H264;
+        settings.width = uWidth;
+        settings.height = uHeight;
+        settings.fps = c.m_iFps;
+        if (std::filesystem::is_regular_file(kMusicFile)) settings.musicPath = kMusicFile;
+        settings.musicStart = FrameTime(c.m_iFirstFrame, c.m_iFps);
+        std::string strError;
+        c.m_pEncoder = platform::av::VideoEncoder::Open(settings, &strError);
+        if (!c.m_pEncoder) {
+            g_Log.EndScope();
+            throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
+        }
+        if (!c.m_pEncoder->HasSound()) {
+            const std::string strWhy = settings.musicPath.empty() ? std::string("can't read ") + kMusicFile
+                                                                  : c.m_pEncoder->SoundProblem();
+            g_Log.Append("- The capture has no sound: ").Append(strWhy).EndLine(g_cEndLine);
+        }
+    }
+    g_Log.EndScope();
+
+    c.m_tStart = c.m_tLastProgress = std::chrono::steady_clock::now();
+    g_pActiveCapture = &c;
+    static const bool bHooked = std::atexit(FinishAtExit) == 0;
+    (void)bHooked;
+    platform::win::CatchInterrupt();
+    return pCapture;
+}
+
+CCapture::~CCapture() {
+    Finish();
+    if (g_pActiveCapture == this) g_pActiveCapture = nullptr;
+}
+
+std::string CCapture::FramePath(const std::string& strFolder, int iFrame) {
+    return (std::filesystem::path(strFolder) / FormatString("frame_%06d.png", iFrame)).string();
+}
+
+std::optional<int> CCapture::ProductionEndFrame(int iFirstFrame, int iFps) {
+    auto past = [iFps](int n) { return CDemo::ChooseScene(FrameTime(n, iFps)) == CDemo::SCENE_END; };
+    if (past(iFirstFrame)) return iFirstFrame;
+    // Double the step until past the end, then halve back to the first frame past it.
+    int iBefore = iFirstFrame, iStep = 1;
+    while (!past(iBefore + iStep)) {
+        iBefore += iStep;
+        iStep *= 2;
+        if (iStep > kSearchLimit) return std::nullopt;
+    }
+    int iAfter = iBefore + iStep;
+    while (iAfter - iBefore > 1) {
+        const int iMid = iBefore + (iAfter - iBefore) / 2;
+        (past(iMid) ? iAfter : iBefore) = iMid;
+    }
+    return iAfter;
+}
+
+void CCapture::BeginFrame() {
+    if (m_bFinished) return;
+    SetDemoTime(FrameTime(m_iNextFrame, m_iFps));
+}
+
+void CCapture::EndFrame() {
+    if (m_bFinished) return;
+    if (!m_pRing->Queue(GetDevice(), [this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
+        m_strError = "the frame could not be read back";
+    ++m_iNextFrame;
+    Progress(false);
+    if (!m_strError.empty()) throw new CErrorException("Capture failed: " + m_strError);
+    if ((m_oiEndFrame && m_iNextFrame >= *m_oiEndFrame) || platform::win::InterruptRequested()) g_bRunning = false;
+}
+
+void CCapture::Write(const platform::gfx::FramePixels& frame) {
+    const int iFrame = m_iFirstFrame + m_iWritten;
+    ++m_iWritten;
+    if (!m_strError.empty()) return;
+    if (m_pEncoder) {
+        if (!m_pEncoder->Push(frame.bytes, frame.stride)) m_strError = m_pEncoder->Error();
+        return;
+    }
+    platform::gfx::Image image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (UINT y = 0; y < frame.height; ++y)
+        std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.bytes + y * frame.stride,
+                    static_cast<std::size_t>(frame.width) * 4);
+    if (!platform::gfx::SavePng(image, FramePath(m_strOut, iFrame))) m_strError = "can't write " + FramePath(m_strOut, iFrame);
+}
+
+// "capture: frame 120 of 450, 37.2 fps, 8.9 s left" on one line that rewrites itself.
+void CCapture::Progress(bool bLast) {
+    const auto tNow = std::chrono::steady_clock::now();
+    if (!bLast && Seconds(tNow - m_tLastProgress) < kProgressEvery) return;
+    m_tLastProgress = tNow;
+    const int iDone = m_iNextFrame - m_iFirstFrame;
+    const double fElapsed = Seconds(tNow - m_tStart);
+    const double fFps = fElapsed > 0 ? iDone / fElapsed : 0.0;
+    std::string strLine = FormatString("\rcapture: frame %d", m_iNextFrame - 1);
+    if (m_oiLastKnown) {
+        strLine += FormatString(" of %d", *m_oiLastKnown - 1);
+        if (fFps > 0) strLine += FormatString(", %.1f fps, %.1f s left", fFps, (*m_oiLastKnown - m_iNextFrame) / fFps);
+    } else {
+        strLine += FormatString(", %.1f fps", fFps);
+    }
+    std::fprintf(stderr, "%s   ", strLine.c_str());
+    std::fflush(stderr);
+}
+
+bool CCapture::Finish() {
+    if (m_bFinished) return m_strError.empty();
+    m_bFinished = true;
+    if (!m_pRing->Drain([this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
+        m_strError = "a frame could not be read back";
+    if (m_pEncoder && !m_pEncoder->Finish() && m_strError.empty()) m_strError = m_pEncoder->Error();
+    const double fElapsed = Seconds(std::chrono::steady_clock::now() - m_tStart);
+    std::fprintf(stderr, "\ncapture: %d frames in %.2f s (%.1f fps) to %s%s%s\n", m_iWritten, fElapsed,
+                 fElapsed > 0 ? m_iWritten / fElapsed : 0.0, m_strOut.c_str(), m_strError.empty() ? "" : ": ",
+                 m_strError.c_str());
+    g_Log.Append("- Capture finished: ").AppendInt(m_iWritten).Append(" frames to ").Append(m_strOut);
+    if (!m_strError.empty()) g_Log.Append(", ").Append(m_strError);
+    g_Log.EndLine(g_cEndLine);
+    return m_strError.empty();
+}

@@ -1,0 +1,52 @@
+// Frames and music to a video file through GStreamer: raw frames go in one by one, each lasting exactly
+// 1/fps; the music is decoded from a given point and cut to the samples that fall under the frames pushed
+// so far, so sound and picture start together and end together.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::av {
+
+enum class VideoCodec {
+    H264,   // x264 at constant quality; .mkv or .mp4
+    Ffv1,   // lossless; .mkv only
+};
+
+struct VideoEncoderSettings {
+    std::string path;        // ends in .mkv (Matroska) or .mp4
+    VideoCodec codec = VideoCodec::H264;
+    unsigned width = 0, height = 0;
+    int fps = 60;
+    std::string musicPath;   // empty: video only
+    double musicStart = 0;   // seconds into the music under the first frame
+};
+
+class VideoEncoder {
+public:
+    // Null with the reason in `error` when the file or the pipeline cannot be set up. A music file that
+    // cannot be decoded is not an error: the video then has no sound, and SoundProblem() says why.
+    static std::unique_ptr<VideoEncoder> Open(const VideoEncoderSettings& settings, std::string* error);
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    bool HasSound() const;
+    const std::string& SoundProblem() const;
+
+    // One frame of BGRX rows, top row first, of the settings' size. Blocks while the encoder is a few
+    // frames behind. False once the pipeline has failed (Error() says why).
+    bool Push(const std::uint8_t* bgrx, std::size_t stride);
+    // Ends both streams and waits until the file is complete. Later calls do nothing.
+    bool Finish();
+    std::uint64_t FramesPushed() const;
+    const std::string& Error() const;
+
+private:
+    struct Pipeline;
+    explicit VideoEncoder(std::unique_ptr<Pipeline> pipeline);
+    std::unique_ptr<Pipeline> m_p;
+};
+
+}  // namespace platform::av

@@ -1,0 +1,112 @@
+#include "platform/gfx/PixelReadRing.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/gfx/Device.h"
+#include "platform/gfx/GlContext.h"
+
+namespace platform::gfx {
+
+namespace {
+constexpr GLuint64 kWaitNs = 10'000'000'000ull;   // a copy not done after this is given up
+}
+
+struct PixelReadRing::Slots {
+    struct Slot {
+        GLuint buffer = 0;
+        GLsizeiptr size = 0;
+        GLsync fence = nullptr;
+        UINT width = 0, height = 0;
+    };
+    std::vector<Slot> ring;
+    std::size_t next = 0;      // the slot the next frame goes into
+    std::size_t pending = 0;   // filled slots, the oldest at next - pending
+
+    Slot& Oldest() { return ring[(next + ring.size() - pending) % ring.size()]; }
+
+    // Maps the oldest filled slot, hands it over and frees it.
+    bool Take(const Sink& sink) {
+        Slot& s = Oldest();
+        --pending;
+        const GLenum waited = glClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs);
+        glDeleteSync(s.fence);
+        s.fence = nullptr;
+        if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(glMapNamedBufferRange(s.buffer, 0, s.size, GL_MAP_READ_BIT));
+        if (!bytes) return false;
+        sink(FramePixels{bytes, s.width, s.height, static_cast<std::size_t>(s.width) * 4});
+        glUnmapNamedBuffer(s.buffer);
+        return true;
+    }
+};
+
+PixelReadRing::PixelReadRing(std::size_t depth) : m_slots(std::make_unique<Slots>()) {
+    m_slots->ring.resize(depth < 1 ? 1 : depth);
+}
+
+PixelReadRing::~PixelReadRing() {
+    for (Slots::Slot& s : m_slots->ring) {
+        GLuint buffer = s.buffer;
+        GLsync fence = s.fence;
+        if (buffer || fence)
+            DeleteGl([buffer, fence] {
+                if (fence) glDeleteSync(fence);
+                if (buffer) glDeleteBuffers(1, &buffer);
+            });
+    }
+}
+
+std::size_t PixelReadRing::Pending() const { return m_slots->pending; }
+
+bool PixelReadRing::Queue(IDirect3DDevice9* device, const Sink& sink) {
+    if (!device) return false;
+    auto* d = static_cast<Device*>(device);
+    d->MakeCurrent();
+    Slots& r = *m_slots;
+    bool ok = true;
+    if (r.pending == r.ring.size()) ok = r.Take(sink);
+
+    Slots::Slot& s = r.ring[r.next];
+    s.width = d->BackBufferWidth();
+    s.height = d->BackBufferHeight();
+    const GLsizeiptr size = static_cast<GLsizeiptr>(s.width) * s.height * 4;
+    if (!s.buffer) glCreateBuffers(1, &s.buffer);
+    if (s.size != size) {
+        glNamedBufferData(s.buffer, size, nullptr, GL_STREAM_READ);
+        s.size = size;
+    }
+    // Back-buffer rows are stored top row first (the context's origin is the upper left).
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glNamedFramebufferReadBuffer(d->BackBufferFramebuffer(), GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d->BackBufferFramebuffer());
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, s.buffer);
+    glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    s.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();   // the copy starts now, not when the ring comes round
+    if (glGetError() != GL_NO_ERROR || !s.fence) {
+        if (s.fence) glDeleteSync(s.fence);
+        s.fence = nullptr;
+        return false;
+    }
+    r.next = (r.next + 1) % r.ring.size();
+    ++r.pending;
+    return ok;
+}
+
+bool PixelReadRing::Drain(const Sink& sink) {
+    if (m_slots->pending == 0) return true;
+    GlContext* context = GlContext::Get();
+    if (!context) return false;
+    context->Ensure();
+    bool ok = true;
+    while (m_slots->pending > 0) ok = m_slots->Take(sink) && ok;
+    return ok;
+}
+
+}  // namespace platform::gfx

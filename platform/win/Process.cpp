@@ -1,0 +1,50 @@
+// Process facts and signals without a Win32 counterpart: the process's age, and Ctrl+C turned into a flag
+// the frame loop polls (SDL's own handler would turn it into a quit message, which the loop ignores).
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/win/Platform.h"
+
+namespace platform::win {
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// The first signal asks for a clean end; a second one ends the process at once, should the end hang.
+void OnInterrupt(int signal) {
+    g_interrupted = 1;
+    std::signal(signal, SIG_DFL);
+}
+}  // namespace
+
+double SecondsSinceProcessStart() {
+    // Field 22 of /proc/self/stat: start time in clock ticks after boot. The command name (field 2) may
+    // hold blanks, so counting starts after its closing parenthesis.
+    std::ifstream in("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {}
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - started;
+}
+
+void CatchInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
+
+}  // namespace platform::win

@@ -1,0 +1,119 @@
+// The command line of captures and benchmarks, and the benchmark's statistics.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Benchmark.h"
+#include "app/Options.h"
+
+namespace {
+
+int Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "lumaris");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    g_Options = COptions{};
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct RangeCase {
+    std::vector<std::string> args;
+    ECaptureFormat format;
+    int first;
+    int end;   // -1: to the end of the production
+    float start;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class CaptureCommandLine : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CaptureCommandLine, GivesTheFormatTheFrameRangeAndItsStartTime) {
+    const RangeCase& c = GetParam();
+    ASSERT_EQ(Parse(c.args), -1);
+    EXPECT_EQ(g_Options.eCapture, c.format);
+    EXPECT_EQ(g_Options.iFirstFrame, c.first);
+    EXPECT_EQ(g_Options.oiEndFrame.value_or(-1), c.end);
+    EXPECT_FLOAT_EQ(g_Options.ofStart.value_or(-1.0f), c.start);
+    EXPECT_FALSE(g_Options.ofUntil) << "the range's end stops the capture";
+    EXPECT_TRUE(g_Options.bHeadless);
+    EXPECT_EQ(g_Options.iFixedFps, g_Options.iFps) << "the clock steps one frame per pass";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureCommandLine,
+    ::testing::Values(RangeCase{{"--capture", "a.mkv"}, CAPTURE_H264, 0, -1, 0.0f},
+                      RangeCase{{"--capture", "a.MP4", "--fps", "25", "--frames", "250:300"}, CAPTURE_H264, 250, 300, 10.0f},
+                      RangeCase{{"--capture", "a.mkv", "--codec", "ffv1", "--frames", "30:"}, CAPTURE_FFV1, 30, -1, 0.5f},
+                      RangeCase{{"--capture", "frames/", "--frames", "0:1"}, CAPTURE_PNG, 0, 1, 0.0f},
+                      RangeCase{{"--capture", "frames", "--codec", "png"}, CAPTURE_PNG, 0, -1, 0.0f},
+                      // --start and --until round to the frame grid: the first frame at or after each.
+                      RangeCase{{"--capture", "a.mkv", "--fps", "25", "--start", "184.8"}, CAPTURE_H264, 4620, -1, 184.8f},
+                      RangeCase{{"--capture", "a.mkv", "--fps", "25", "--start", "10.01", "--until", "12"}, CAPTURE_H264, 251,
+                                300, 10.04f},
+                      // --fixed-fps alone sets the frame rate.
+                      RangeCase{{"--capture", "a.mkv", "--fixed-fps", "30", "--until", "1"}, CAPTURE_H264, 0, 30, 0.0f}));
+
+TEST(CaptureCommandLine, RejectsOutputsCodecsAndRangesThatDoNotGoTogether) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--capture", "a.avi"},
+        {"--capture", "a.mp4", "--codec", "ffv1"},
+        {"--capture", "a.mkv", "--codec", "png"},
+        {"--capture", "frames/", "--codec", "h264"},
+        {"--capture", "a.mkv", "--frames", "5:5"},
+        {"--capture", "a.mkv", "--frames", "9:3"},
+        {"--capture", "a.mkv", "--frames", "-1:3"},
+        {"--capture", "a.mkv", "--frames", "3"},
+        {"--capture", "a.mkv", "--frames", "0:10", "--start", "1"},
+        {"--capture", "a.mkv", "--start", "12", "--until", "12"},
+        {"--capture", "a.mkv", "--benchmark"},
+        {"--frames", "0:10"},
+        {"--codec", "ffv1"},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_EQ(Parse(args), 2) << line;
+    }
+}
+
+TEST(BenchmarkCommandLine, RunsHeadlessOnTheFrameStep) {
+    ASSERT_EQ(Parse({"--benchmark", "--fps", "30"}), -1);
+    EXPECT_TRUE(g_Options.bHeadless);
+    EXPECT_EQ(g_Options.iFixedFps, 30);
+    ASSERT_EQ(Parse({"--benchmark"}), -1);
+    EXPECT_EQ(g_Options.iFixedFps, 60);
+}
+
+struct StatsCase {
+    std::vector<double> ms;
+    CFrameStats expected;
+};
+
+TEST(FrameStats, MeanMedianAndNearestRank99thPercentile) {
+    std::vector<double> hundred;
+    for (int i = 1; i <= 100; ++i) hundred.push_back(i);
+    std::vector<double> twoHundred;
+    for (int i = 200; i >= 1; --i) twoHundred.push_back(i);
+    const std::vector<StatsCase> cases = {
+        {{}, {0, 0, 0, 0, 0}},
+        {{4}, {1, 4, 4, 4, 250}},
+        {{5, 1, 3}, {3, 3, 3, 5, 1000.0 / 3}},
+        {{1, 2, 3, 10}, {4, 4, 2.5, 10, 250}},            // even count: the middle pair averaged
+        {hundred, {100, 50.5, 50.5, 99, 1000 / 50.5}},     // rank ceil(0.99 * 100) = 99
+        {twoHundred, {200, 100.5, 100.5, 198, 1000 / 100.5}},
+    };
+    for (const StatsCase& c : cases) {
+        const CFrameStats s = ComputeFrameStats(c.ms);
+        EXPECT_EQ(s.iFrames, c.expected.iFrames);
+        EXPECT_DOUBLE_EQ(s.fMeanMs, c.expected.fMeanMs);
+        EXPECT_DOUBLE_EQ(s.fMedianMs, c.expected.fMedianMs);
+        EXPECT_DOUBLE_EQ(s.fP99Ms, c.expected.fP99Ms);
+        EXPECT_NEAR(s.fFps, c.expected.fFps, 1e-9);
+    }
+}
+
+}  // namespace
