@@ -106,9 +106,9 @@ std::vector<std::uint8_t> PngPixels(const std::string& path) {
 }
 
 TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
-    // The scenes themselves are not bit-for-bit repeatable from run to run (a few levels on a few per cent
-    // of the pixels, a mean under 0.1); one frame of motion apart differs by more than 1. The range lies in
-    // the last scene: the earlier ones show a video that runs on the wall clock.
+    // A range starts the television's video at its own first frame (as a jump of the demo time does), so
+    // ranges that start a few frames apart show it a few frames apart: the frames are compared by mean
+    // difference, which one frame of motion exceeds. The range lies in the last scene.
     constexpr double kSameFrame = 0.3;
     testmedia::TempDir dir;
     ASSERT_EQ(CapturePng(dir / "a", "3500:3505").exitCode, 0);
@@ -131,6 +131,20 @@ TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
             EXPECT_GT(MeanDifference(png, PngPixels(dir / "a" + "/frame_00" + std::to_string(n - 1) + ".png")), kSameFrame)
                 << "consecutive frames must tell apart for this test to mean anything";
         }
+    }
+}
+
+TEST(CapturePng, TwoCapturesOfTheSameRangeWithTheTelevisionAreIdentical) {
+    // At 30 s the opening scene's television fills much of the picture: its video follows the capture's
+    // clock, not the wall clock, so the frames match to the byte.
+    testmedia::TempDir dir;
+    ASSERT_EQ(CapturePng(dir / "x", "750:753").exitCode, 0);
+    ASSERT_EQ(CapturePng(dir / "y", "750:753").exitCode, 0);
+    for (int n = 750; n < 753; ++n) {
+        const std::string name = "/frame_000" + std::to_string(n) + ".png";
+        const auto png = PngPixels(dir / "x" + name);
+        ASSERT_EQ(png.size(), 64u * 48 * 3) << name;
+        EXPECT_EQ(png, PngPixels(dir / "y" + name)) << name << " differs between two captures";
     }
 }
 
