@@ -74,8 +74,14 @@ struct Picture {
     std::vector<std::uint8_t> bgra;
 };
 
+constexpr int kMaxEdge = 8192;   // the device's largest texture
+
 bool Decode(Bytes bytes, Picture* picture) {
     int w = 0, h = 0, n = 0;
+    // A few bytes can promise gigabytes of pixels: look at the size before decoding.
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) || w > kMaxEdge ||
+        h > kMaxEdge)
+        return false;
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!rgba) return false;
     picture->width = static_cast<UINT>(w);

@@ -19,14 +19,16 @@ inline std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("lumaris-e2e-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-// `args` are appended to the binary's path; a log file is always requested.
-inline RunResult RunLumaris(const std::string& args) {
+// `args` are appended to the binary's path; a log file is always requested. With `workDir` the program
+// runs there instead of in the test's working directory.
+inline RunResult RunLumaris(const std::string& args, const std::string& workDir = "") {
     const char* bin = std::getenv("LUMARIS_BIN");
     RunResult r;
     if (!bin) return r;
     const std::string log = TempPath("run.log"), err = TempPath("stderr.txt");
     std::filesystem::remove(log);
-    const std::string cmd = std::string(bin) + " --log " + log + " " + args + " 2>" + err + " >/dev/null";
+    const std::string cmd = (workDir.empty() ? "" : "cd '" + workDir + "' && ") + std::string(bin) + " --log " + log +
+                            " " + args + " 2>" + err + " >/dev/null";
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream e(err);

@@ -123,6 +123,38 @@ TEST(ImageLoader, MissingAndBrokenFilesGiveNoTexture) {
     EXPECT_EQ(FromMemory(t.dev, cut, D3DXERR_INVALIDDATA), nullptr);
 }
 
+TEST(ImageLoader, PicturesWiderOrTallerThanTheLargestTextureAreRefused) {
+    TestDevice t;
+    struct Case {
+        const char* name;
+        fixtures::Bytes bytes;
+        HRESULT expected;
+    };
+    auto dds = [](std::uint32_t width, std::uint32_t height) {
+        fixtures::Bytes b = fixtures::DdsHeader(1, 1, false, false);
+        fixtures::Put32(b, 12, height);
+        fixtures::Put32(b, 16, width);
+        b.resize(b.size() + std::size_t{width} * height * 4, 0x40);
+        return b;
+    };
+    const Case cases[] = {
+        {"BMP 8192 x 1", fixtures::SolidBmp(8192, 1, kBlue), D3D_OK},
+        {"BMP 8193 x 1", fixtures::SolidBmp(8193, 1, kBlue), D3DXERR_INVALIDDATA},
+        {"BMP 1 x 9000", fixtures::SolidBmp(1, 9000, kBlue), D3DXERR_INVALIDDATA},
+        {"DDS 8192 x 1", dds(8192, 1), D3D_OK},
+        {"DDS 9000 x 1", dds(9000, 1), D3DXERR_INVALIDDATA},
+        {"DDS 1 x 9000", dds(1, 9000), D3DXERR_INVALIDDATA},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(tex != nullptr, c.expected == D3D_OK) << c.name;
+        if (tex) tex->Release();
+    }
+}
+
 TEST(ImageLoader, TexturesFromDataAndBitmapResources) {
     TestDevice t;
     fixtures::Embed("RCDATA", 9201, fixtures::SolidBmp(2, 2, kBlue));
