@@ -15,6 +15,11 @@ set(LUMARIS_SANITIZE_LINK "")
 if(LUMARIS_SANITIZE)
   list(APPEND LUMARIS_SANITIZE_COMPILE -fsanitize=${LUMARIS_SANITIZE} -fno-omit-frame-pointer)
   list(APPEND LUMARIS_SANITIZE_LINK -fsanitize=${LUMARIS_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees through the instrumentation badly: libstdc++'s own <regex> then trips
+    # -Wmaybe-uninitialized. The normal build keeps the warning.
+    list(APPEND LUMARIS_SANITIZE_COMPILE -Wno-maybe-uninitialized)
+  endif()
   if(LUMARIS_SANITIZE MATCHES "undefined")
     # A report is a failure, not a warning that scrolls by.
     list(APPEND LUMARIS_SANITIZE_COMPILE -fno-sanitize-recover=undefined)
