@@ -155,6 +155,35 @@ TEST(ImageLoader, PicturesWiderOrTallerThanTheLargestTextureAreRefused) {
     }
 }
 
+TEST(ImageLoader, PicturesWhoseFileCannotHoldTheirPixelsAreRefused) {
+    TestDevice t;
+    fixtures::Bytes bmp = fixtures::SolidBmp(64, 64, kBlue);
+    fixtures::Bytes halfBmp(bmp.begin(), bmp.begin() + static_cast<std::ptrdiff_t>(bmp.size() / 2));
+    // 19 bytes whose header says: uncompressed true-colour TGA, 4628 x 8192 pixels.
+    const fixtures::Bytes tga = {0x00, 0x00, 0x02, 0x00, 0x00, 0x3d, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x14, 0x12, 0x00, 0x20, 0x08, 0x5d, 0xff};
+    fixtures::Bytes tga2x2 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    tga2x2.resize(tga2x2.size() + 12, 0x80);
+    struct Case {
+        const char* name;
+        fixtures::Bytes bytes;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"whole BMP", bmp, D3D_OK},
+        {"BMP cut in half", halfBmp, D3DXERR_INVALIDDATA},
+        {"TGA header alone", tga, D3DXERR_INVALIDDATA},
+        {"whole 2 x 2 TGA", tga2x2, D3D_OK},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex),
+                  c.expected)
+            << c.name;
+        if (tex) tex->Release();
+    }
+}
+
 TEST(ImageLoader, TexturesFromDataAndBitmapResources) {
     TestDevice t;
     fixtures::Embed("RCDATA", 9201, fixtures::SolidBmp(2, 2, kBlue));
