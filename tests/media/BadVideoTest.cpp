@@ -136,10 +136,14 @@ TEST_F(BadVideoTest, TinyAndVeryWideVideosFillATextureOfTheirExactSize) {
         EXPECT_EQ(d.Width, static_cast<UINT>(s.width));
         EXPECT_EQ(d.Height, static_cast<UINT>(s.height));
         video.Start();
+        // Frames come at their presentation time; on a slow (instrumented) run the first ones may be
+        // dropped as late, so the video loops until one arrives.
         const int w = s.width - 1, h = s.height - 1;
-        for (auto end = std::chrono::steady_clock::now() + 5s;
-             TexelAt(texture, w, h) != PixelAt(w, h) && std::chrono::steady_clock::now() < end;)
+        for (auto end = std::chrono::steady_clock::now() + 30s;
+             TexelAt(texture, w, h) != PixelAt(w, h) && std::chrono::steady_clock::now() < end;) {
+            video.PollEvents();
             std::this_thread::sleep_for(10ms);
+        }
         EXPECT_EQ(TexelAt(texture, 0, 0), PixelAt(0, 0));
         EXPECT_EQ(TexelAt(texture, w, 0), PixelAt(w, 0));
         EXPECT_EQ(TexelAt(texture, 0, h), PixelAt(0, h));
