@@ -3,12 +3,29 @@
 // reordering.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzDevice.h"
 #include "fx/TangentFrame.h"
 #include "platform/gfx/Mesh.h"
+
+// Assimp sizes its arrays from counts in the file; a count of four billion asks for tens of gigabytes.
+// In the program that is a std::bad_alloc, which Assimp catches and reports as a failed read. Under
+// AddressSanitizer operator new cannot throw, it aborts: here it is the program's again, on top of the
+// sanitizer's malloc (which returns null for the impossible size instead of aborting).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     IDirect3DDevice9* device = fuzz::Device();

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -87,7 +88,8 @@ std::uint32_t Le(Bytes b, std::size_t at, int size) {
 bool PromisesMoreThanItHolds(Bytes b, UINT width, UINT height) {
     const std::uint64_t pixels = std::uint64_t{width} * height;
     std::uint64_t least = 0;
-    if (FileFormat(b) == D3DXIFF_BMP && b.size() >= 34) {
+    if (FileFormat(b) == D3DXIFF_BMP) {
+        if (b.size() < 34) return true;   // not even the whole header
         const std::uint32_t bits = Le(b, 28, 2), compression = Le(b, 30, 4);
         if (compression == 0 || compression == 3)   // plain rows, each padded to 4 bytes
             least = (std::uint64_t{width} * bits + 31) / 32 * 4 * height;
@@ -104,8 +106,9 @@ bool PromisesMoreThanItHolds(Bytes b, UINT width, UINT height) {
 bool Decode(Bytes bytes, Picture* picture) {
     int w = 0, h = 0, n = 0;
     // A few bytes can promise gigabytes of pixels: look at the size before decoding.
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) || w > kMaxEdge ||
-        h > kMaxEdge || PromisesMoreThanItHolds(bytes, static_cast<UINT>(w), static_cast<UINT>(h)))
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) return false;
+    w = std::abs(w), h = std::abs(h);   // a top-down BMP reports its height negative
+    if (w > kMaxEdge || h > kMaxEdge || PromisesMoreThanItHolds(bytes, static_cast<UINT>(w), static_cast<UINT>(h)))
         return false;
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!rgba) return false;

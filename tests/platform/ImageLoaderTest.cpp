@@ -119,7 +119,7 @@ TEST(ImageLoader, MissingAndBrokenFilesGiveNoTexture) {
     const fixtures::Bytes garbage = {'B', 'M', 1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(FromMemory(t.dev, garbage, D3DXERR_INVALIDDATA), nullptr);
     fixtures::Bytes cut = fixtures::DdsDxt1(8, 1, false, [](int, int) { return kRed; });
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     EXPECT_EQ(FromMemory(t.dev, cut, D3DXERR_INVALIDDATA), nullptr);
 }
 
@@ -162,6 +162,10 @@ TEST(ImageLoader, PicturesWhoseFileCannotHoldTheirPixelsAreRefused) {
     // 19 bytes whose header says: uncompressed true-colour TGA, 4628 x 8192 pixels.
     const fixtures::Bytes tga = {0x00, 0x00, 0x02, 0x00, 0x00, 0x3d, 0x00, 0x00, 0x00, 0x00,
                                  0x00, 0x00, 0x14, 0x12, 0x00, 0x20, 0x08, 0x5d, 0xff};
+    // 33 bytes: a BMP header cut short, 14 pixels wide and 16777213 rows tall, top row first.
+    const fixtures::Bytes tallBmp = {0x42, 0x4d, 0x5e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46,
+                                     0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x0e, 0x00, 0x00, 0x00,
+                                     0x03, 0x00, 0x00, 0xff, 0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
     fixtures::Bytes tga2x2 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
     tga2x2.resize(tga2x2.size() + 12, 0x80);
     struct Case {
@@ -173,6 +177,7 @@ TEST(ImageLoader, PicturesWhoseFileCannotHoldTheirPixelsAreRefused) {
         {"whole BMP", bmp, D3D_OK},
         {"BMP cut in half", halfBmp, D3DXERR_INVALIDDATA},
         {"TGA header alone", tga, D3DXERR_INVALIDDATA},
+        {"cut BMP header, top-down and very tall", tallBmp, D3DXERR_INVALIDDATA},
         {"whole 2 x 2 TGA", tga2x2, D3D_OK},
     };
     for (const Case& c : cases) {
