@@ -42,7 +42,7 @@ TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) {
     if (pid == 0) {
         setenv("DISPLAY", server.Display().c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
-        execl(bin, bin, "--no-setup", "--windowed", "--mode", "640x480", "--log", log.c_str(), nullptr);
+        execl(bin, bin, "--no-setup", "--windowed", "--mode", "800x600", "--log", log.c_str(), nullptr);
         _exit(127);
     }
     unsigned long window = screen.WaitForWindow(IsRenderWindow, 60);
@@ -50,12 +50,15 @@ TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) {
     long firstKb = 0;
     int rebuilds = 0;
     for (; rebuilds < 20; ++rebuilds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A new window takes key events only once it is mapped and has drawn: give it time.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         screen.PressKey(window, "F1");
+        // The old window may still be listed for a moment: wait for another one.
         unsigned long next = 0;
-        for (int i = 0; i < 60 && !next; ++i) {
+        for (int i = 0; i < 300 && !next; ++i) {
             const unsigned long found = screen.WaitForWindow(IsRenderWindow, 1);
             if (found && found != window) next = found;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (!next) break;
         window = next;
@@ -80,8 +83,12 @@ TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(log);
     int going = 0;
-    for (std::string line; std::getline(in, line);) going += line == "Going to fullscreen...";
-    EXPECT_EQ(going, 20);
+    std::string tail;
+    for (std::string line; std::getline(in, line);) {
+        going += line == "Going to fullscreen...";
+        tail = tail.substr(tail.size() > 2000 ? tail.size() - 2000 : 0) + line + "\n";
+    }
+    EXPECT_EQ(going, 20) << tail;
     std::remove(log.c_str());
 }
 
