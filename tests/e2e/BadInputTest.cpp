@@ -23,6 +23,14 @@ std::string BuiltFile(const std::string& name) {
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// A working directory with the built videos, so that only what a case breaks is missing or bad.
+void LinkVideos(const testmedia::TempDir& dir) {
+    const char* bin = std::getenv("LUMARIS_BIN");
+    std::error_code ec;
+    for (const char* video : {"fight1.avi", "fight2.avi"})
+        fs::create_symlink(fs::absolute(fs::path(bin ? bin : "").parent_path() / video), dir / video, ec);
+}
+
 std::string Garbage(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -47,6 +55,7 @@ TEST(BadMusic, TheDemoPlaysSilentlyToTheEndOfItsRun) {
     };
     for (const Case& c : cases) {
         testmedia::TempDir dir;
+        LinkVideos(dir);
         if (c.present) Write(dir / "Lumaris.mp3", c.bytes);
         const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 2", dir.Path());
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.stderrText;
@@ -58,6 +67,7 @@ TEST(BadMusic, TheDemoPlaysSilentlyToTheEndOfItsRun) {
 
 TEST(BadScript, AnUnreadableOrBrokenScriptEndsWithItsMessageAndCodeOne) {
     testmedia::TempDir dir;
+    LinkVideos(dir);
     fs::create_directory(dir / "a-directory.xml");
     Write(dir / "empty.xml", "");
     Write(dir / "broken.xml", "<DEMO><FLOAT id=\"a\" value=\"1\"></DEMO>");
@@ -80,6 +90,7 @@ TEST(BadScript, AnUnreadableOrBrokenScriptEndsWithItsMessageAndCodeOne) {
 
 TEST(BadScript, AScriptWithoutTheProductionsIdsEndsWithTheLookupMessage) {
     testmedia::TempDir dir;
+    LinkVideos(dir);
     Write(dir / "bare.xml", "<DEMO><FLOAT id=\"Other\" value=\"1\"/></DEMO>");
     const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1 --script " + dir / "bare.xml", dir.Path());
     EXPECT_EQ(r.exitCode, 1) << r.stderrText;
