@@ -197,6 +197,8 @@ bool ReadBuiltInScript(std::string& strText) {
 
 CXmlParser::CXmlParser() : m_szFileName(nullptr) {}
 
+CXmlParser::~CXmlParser() { ReclaimUnfetched(); }
+
 namespace {
 
 // The value under `strId`, or the store's error naming the kind that was asked for.
@@ -215,15 +217,21 @@ float CXmlParser::GetFloat(std::string strId) { return FindOrThrow(m_Floats, str
 D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) { return FindOrThrow(m_D3DXVECTOR3s, strId, "D3DXVECTOR3"); }
 
 CAnimator<float>* CXmlParser::GetFloatAnimator(std::string strId) {
-    return FindOrThrow(m_FloatAnimators, strId, "Animator");
+    CAnimator<float>* pAnimator = FindOrThrow(m_FloatAnimators, strId, "Animator");
+    m_Fetched.insert(pAnimator);
+    return pAnimator;
 }
 
 CAnimator<D3DXVECTOR3>* CXmlParser::GetD3DXVECTOR3Animator(std::string strId) {
-    return FindOrThrow(m_D3DXVECTOR3Animators, strId, "Animator");
+    CAnimator<D3DXVECTOR3>* pAnimator = FindOrThrow(m_D3DXVECTOR3Animators, strId, "Animator");
+    m_Fetched.insert(pAnimator);
+    return pAnimator;
 }
 
 CAnimator<D3DXVECTOR4>* CXmlParser::GetD3DXVECTOR4Animator(std::string strId) {
-    return FindOrThrow(m_D3DXVECTOR4Animators, strId, "Animator");
+    CAnimator<D3DXVECTOR4>* pAnimator = FindOrThrow(m_D3DXVECTOR4Animators, strId, "Animator");
+    m_Fetched.insert(pAnimator);
+    return pAnimator;
 }
 
 void CXmlParser::AddFloat(const std::string& strId, float fValue) {
@@ -261,6 +269,27 @@ void CXmlParser::ClearMaps() {
     m_FloatAnimators.clear();
 }
 
+namespace {
+
+// Destroys and drops the animators of `animators` that `fetched` does not hold.
+template <class Map>
+void DeleteUnfetched(Map& animators, const std::set<const CBaseAnimator*>& fetched) {
+    std::erase_if(animators, [&](const auto& entry) {
+        if (fetched.count(entry.second)) return false;
+        delete entry.second;
+        return true;
+    });
+}
+
+}  // namespace
+
+void CXmlParser::ReclaimUnfetched() {
+    DeleteUnfetched(m_FloatAnimators, m_Fetched);
+    DeleteUnfetched(m_D3DXVECTOR3Animators, m_Fetched);
+    DeleteUnfetched(m_D3DXVECTOR4Animators, m_Fetched);
+    m_Fetched.clear();
+}
+
 void CXmlParser::DeleteAnimators() {
     for (auto& [strId, pAnimator] : m_FloatAnimators) delete pAnimator;
     for (auto& [strId, pAnimator] : m_D3DXVECTOR3Animators) delete pAnimator;
@@ -268,6 +297,7 @@ void CXmlParser::DeleteAnimators() {
     m_FloatAnimators.clear();
     m_D3DXVECTOR3Animators.clear();
     m_D3DXVECTOR4Animators.clear();
+    m_Fetched.clear();
 }
 
 void CXmlParser::LoadXmlFile(const char* szFileName) {
@@ -275,6 +305,8 @@ void CXmlParser::LoadXmlFile(const char* szFileName) {
     m_szFileName = szFileName;
     const bool bFromFile = !g_Options.strScriptFile.empty();
     const std::string strName = bFromFile ? g_Options.strScriptFile : std::string(szFileName ? szFileName : "");
+    // What the last load made and nobody fetched has no other owner; fetched animators stay with their fetchers.
+    ReclaimUnfetched();
     ClearMaps();
 
     g_Log.Append("- CoCreateInstance the IXMLDOMDocument").EndLine(g_cEndLine);

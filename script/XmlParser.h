@@ -1,8 +1,11 @@
 // The script store: every float, vector and animator that the demo script defines, by kind and id, and the
-// reader that fills it from the script text. The store refers to animators but never destroys them: the
-// object that adopts one into its animator list owns it. Registered controllables are told after a reload.
+// reader that fills it from the script text. An animator handed out by a lookup belongs to whoever fetched
+// it (usually an animator list that adopts it); the store never destroys those. Animators that no lookup
+// handed out are the store's: the next load (or the store's end) destroys them, so reloads do not pile
+// them up. Registered controllables are told after a reload.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,9 @@ class CXmlControlable;
 class CXmlParser {
 public:
     CXmlParser();
+    ~CXmlParser();
+    CXmlParser(const CXmlParser&) = delete;
+    CXmlParser& operator=(const CXmlParser&) = delete;
 
     // Lookups; each throws when the id is not defined for that kind. Animators come without a target.
     float GetFloat(std::string strId);
@@ -32,7 +38,8 @@ public:
     void AddD3DXVECTOR4Animator(const std::string& strId, CAnimator<D3DXVECTOR4>* pAnimator);
 
     void ClearMaps();
-    // Destroys every animator the store refers to: only for a store whose animators nobody adopted.
+    // Destroys every animator the store refers to, fetched or not: only for a store whose animators nobody
+    // kept (a scratch read).
     void DeleteAnimators();
     // Empties the store and reads the script: the built-in text, or the file given with --script.
     // The name pointer is kept, not copied: it must live as long as the store.
@@ -51,6 +58,8 @@ public:
     std::pair<std::string, CAnimator<D3DXVECTOR4>*> ReadD3DXVECTOR4Animator(IXMLDOMNode* pNode);
 
 private:
+    void ReclaimUnfetched();
+
     const char* m_szFileName;                       // as last given to LoadXmlFile; not owned
     std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
     std::map<std::string, float> m_Floats;
@@ -58,4 +67,5 @@ private:
     std::map<std::string, CAnimator<D3DXVECTOR3>*> m_D3DXVECTOR3Animators;
     std::map<std::string, CAnimator<D3DXVECTOR4>*> m_D3DXVECTOR4Animators;
     std::map<std::string, CAnimator<float>*> m_FloatAnimators;
+    std::set<const CBaseAnimator*> m_Fetched;       // handed out by a lookup since the last load
 };

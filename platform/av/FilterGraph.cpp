@@ -331,6 +331,7 @@ private:
     GstClockTime m_clockBase = 0;            // stream time at m_clockStart
     LONGLONG m_clockStart = 0;               // performance counter (ns) when the stream was at m_clockBase
     GstSample* m_pNext = nullptr;            // pulled, not yet due
+    std::mutex m_deliverMutex;   // held through each frame's delivery, so teardown knows the last one ended
 
     // Filled by the streaming threads.
     std::mutex m_mutex;
@@ -379,6 +380,10 @@ void FilterGraph::Teardown() {
     if (m_pipeline) {
         // Joins the streaming threads: no callback runs after this.
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        {
+            // GStreamer joined them out of the sanitizers' sight; the last delivery's end is ordered here.
+            std::lock_guard<std::mutex> delivered(m_deliverMutex);
+        }
         GstBus* bus = gst_element_get_bus(m_pipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
@@ -530,7 +535,11 @@ HRESULT FilterGraph::BuildVideo(const std::string& uri) {
     gst_caps_unref(bgr);
     gst_bin_add_many(GST_BIN(pipeline), decoder, convert, sink, nullptr);
     gst_element_link(convert, sink);
-    m_convert = convert;
+    {
+        // Read by the decoder's streaming thread when it finds the video pad.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_convert = convert;
+    }
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&FilterGraph::OnPadAdded), this);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&FilterGraph::OnNoMorePads), this);
     if (!m_bFrameClocked) {
@@ -544,6 +553,12 @@ HRESULT FilterGraph::BuildVideo(const std::string& uri) {
 
 void FilterGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
     auto* graph = static_cast<FilterGraph*>(self);
+    GstElement* convert = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(graph->m_mutex);
+        convert = graph->m_convert;
+    }
+    if (!convert) return;
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps) caps = gst_pad_query_caps(pad, nullptr);
     const bool video = caps && !gst_caps_is_empty(caps) &&
@@ -551,7 +566,7 @@ void FilterGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
     if (caps) gst_caps_unref(caps);
     // The first video stream only; the others, sound included, stay unlinked.
     if (!video || graph->m_bVideoLinked.exchange(true)) return;
-    GstPad* sinkPad = gst_element_get_static_pad(graph->m_convert, "sink");
+    GstPad* sinkPad = gst_element_get_static_pad(convert, "sink");
     if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) graph->Fail();
     gst_object_unref(sinkPad);
 }
@@ -574,6 +589,12 @@ GstFlowReturn FilterGraph::OnNewSample(GstAppSink* sink, gpointer self) {
 }
 
 void FilterGraph::Deliver(GstSample* sample) {
+    std::lock_guard<std::mutex> delivering(m_deliverMutex);
+    {
+        // Connect publishes the size, the frame buffer and the input pin with m_bBuilt under the lock.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bBuilt) return;
+    }
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstCaps* caps = gst_sample_get_caps(sample);
     GstVideoInfo info;
@@ -676,6 +697,11 @@ HRESULT FilterGraph::ChangeState(GstState state, FILTER_STATE filterState) {
     if (!m_pipeline) {
         m_state = filterState;
         return S_OK;
+    }
+    {
+        // Whatever the main thread set up before this change is visible to the streaming threads, which
+        // take the lock before each frame (GStreamer's own hand-over is not something to lean on).
+        std::lock_guard<std::mutex> lock(m_mutex);
     }
     const GstStateChangeReturn r = gst_element_set_state(m_pipeline, state);
     if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;

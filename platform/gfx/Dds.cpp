@@ -13,6 +13,7 @@ constexpr DWORD kFlagMipCount = 0x20000;
 constexpr DWORD kPfAlpha = 0x1, kPfFourCC = 0x4, kPfRgb = 0x40, kPfLuminance = 0x20000;
 constexpr DWORD kCaps2Cube = 0x200;
 constexpr DWORD kCaps2Faces[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
+constexpr DWORD kMaxEdge = 8192;   // the device's largest texture
 
 DWORD Word(const unsigned char* p) {
     DWORD v;
@@ -36,7 +37,7 @@ bool ReadDds(std::span<const unsigned char> bytes, DdsImage* image, std::string*
     const DWORD pfFlags = Word(h + 76), fourCC = Word(h + 80), bits = Word(h + 84);
     const DWORD rMask = Word(h + 88), gMask = Word(h + 92), bMask = Word(h + 96), aMask = Word(h + 100);
     const DWORD caps2 = Word(h + 108);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) return fail("bad DDS size");
+    if (width == 0 || height == 0 || width > kMaxEdge || height > kMaxEdge) return fail("bad DDS size");
 
     DdsImage out;
     out.width = width;
@@ -78,24 +79,35 @@ bool ReadDds(std::span<const unsigned char> bytes, DdsImage* image, std::string*
     const unsigned char* p = bytes.data() + 4 + kHeaderSize;
     const unsigned char* end = bytes.data() + bytes.size();
     const UINT faces = out.cube ? 6 : 1;
+    auto present = [&](UINT f) { return !out.cube || (caps2 & kCaps2Faces[f]) || (caps2 & 0xFC00) == 0; };
+    auto sizes = [&](UINT l, std::size_t* srcSize, std::size_t* dstSize) {
+        const UINT w = std::max(1u, width >> l), ht = std::max(1u, height >> l);
+        if (blockBytes) {
+            *srcSize = *dstSize = static_cast<std::size_t>(std::max(1u, (w + 3) / 4)) * std::max(1u, (ht + 3) / 4) * blockBytes;
+        } else {
+            *srcSize = static_cast<std::size_t>(w) * ht * srcBytes;
+            *dstSize = static_cast<std::size_t>(w) * ht * (widen ? 4 : srcBytes);
+        }
+    };
+    // A header may promise far more than the file holds: check before allocating anything.
+    std::size_t needed = 0;
+    for (UINT f = 0; f < faces; ++f)
+        for (UINT l = 0; l < out.levels && present(f); ++l) {
+            std::size_t srcSize, dstSize;
+            sizes(l, &srcSize, &dstSize);
+            needed += srcSize;
+        }
+    if (static_cast<std::size_t>(end - p) < needed) return fail("DDS data cut short");
     out.data.resize(static_cast<std::size_t>(faces) * out.levels);
     for (UINT f = 0; f < faces; ++f) {
-        const bool present = !out.cube || (caps2 & kCaps2Faces[f]) || (caps2 & 0xFC00) == 0;
         for (UINT l = 0; l < out.levels; ++l) {
-            const UINT w = std::max(1u, width >> l), ht = std::max(1u, height >> l);
             std::size_t srcSize, dstSize;
-            if (blockBytes) {
-                srcSize = dstSize = static_cast<std::size_t>(std::max(1u, (w + 3) / 4)) * std::max(1u, (ht + 3) / 4) * blockBytes;
-            } else {
-                srcSize = static_cast<std::size_t>(w) * ht * srcBytes;
-                dstSize = static_cast<std::size_t>(w) * ht * (widen ? 4 : srcBytes);
-            }
+            sizes(l, &srcSize, &dstSize);
             std::vector<std::uint8_t>& dst = out.data[f * out.levels + l];
             dst.assign(dstSize, 0);
-            if (!present) continue;
-            if (static_cast<std::size_t>(end - p) < srcSize) return fail("DDS data cut short");
+            if (!present(f)) continue;
             if (widen) {
-                for (std::size_t i = 0, n = static_cast<std::size_t>(w) * ht; i < n; ++i) {
+                for (std::size_t i = 0, n = srcSize / 3; i < n; ++i) {
                     dst[i * 4] = p[i * 3], dst[i * 4 + 1] = p[i * 3 + 1], dst[i * 4 + 2] = p[i * 3 + 2];
                     dst[i * 4 + 3] = 0xFF;
                 }

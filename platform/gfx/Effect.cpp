@@ -292,7 +292,7 @@ private:
             if (m_p + 1 < m_end && m_p[0] == '/' && m_p[1] == '*') {
                 m_p += 2;
                 while (m_p + 1 < m_end && !(m_p[0] == '*' && m_p[1] == '/')) m_line += *m_p++ == '\n';
-                m_p += 2;
+                m_p = m_p + 1 < m_end ? m_p + 2 : m_end;   // an unterminated comment ends the text
                 continue;
             }
             if (*m_p == '{') ++depth;
@@ -970,6 +970,24 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* srcData, UINT src
     }
     if (errors) *errors = platform::gfx::NewTextBuffer(message);
     return D3DXERR_INVALIDDATA;
+}
+
+bool platform::gfx::CheckEffectText(const void* srcData, std::size_t srcDataLen, std::string* errors) {
+    if (!srcData) return false;
+    try {
+        Parser parser(static_cast<const char*>(srcData), srcDataLen);
+        const EffectDesc d = parser.Parse();
+        const std::string decls = Declarations(d, {});
+        for (const TechniqueDesc& t : d.techniques)
+            for (const PassDesc& p : t.passes) {
+                PixelSource(d, decls, d.pixelFunctions[static_cast<std::size_t>(p.pixel)], p.vertex >= 0);
+                if (p.vertex >= 0) VertexSource(d, decls, d.vertexFunctions[static_cast<std::size_t>(p.vertex)]);
+            }
+        return true;
+    } catch (const ParseError& error) {
+        if (errors) *errors = error.Text();
+        return false;
+    }
 }
 
 HRESULT D3DXCreateEffectFromResourceA(IDirect3DDevice9* device, HMODULE srcModule, LPCSTR srcResource,

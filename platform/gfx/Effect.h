@@ -6,6 +6,9 @@
 #include "platform/gfx/D3DXBuffer.h"
 #include "platform/gfx/D3DXMath.h"
 
+#include <cstddef>
+#include <string>
+
 // A handle names a technique or parameter: the pointer that Get…ByName gave, or the name itself.
 using D3DXHANDLE = LPCSTR;
 
@@ -52,6 +55,12 @@ using LPD3DXEFFECT = ID3DXEffect*;
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* srcData, UINT srcDataLen, const D3DXMACRO* defines,
                          LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect,
                          LPD3DXBUFFER* errors);
+
+namespace platform::gfx {
+// Reads an effect text and assembles the GLSL of every pass, as D3DXCreateEffect does before it hands the
+// functions to the driver; needs no device. False with the parser's message in *errors.
+bool CheckEffectText(const void* srcData, std::size_t srcDataLen, std::string* errors);
+}  // namespace platform::gfx
 
 // The same from an RT_RCDATA resource of the program (an integer resource name). A missing resource
 // fails with D3DXERR_INVALIDDATA and no error text.

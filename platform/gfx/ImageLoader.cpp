@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -75,8 +76,41 @@ struct Picture {
     std::vector<std::uint8_t> bgra;
 };
 
+constexpr int kMaxEdge = 8192;   // the device's largest texture
+
+std::uint32_t Le(Bytes b, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// True when a BMP or TGA header promises more pixel bytes than the file can hold even at its densest:
+// stb_image would read the missing ones as zeros and make a picture of nothing, however large.
+bool PromisesMoreThanItHolds(Bytes b, UINT width, UINT height) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    std::uint64_t least = 0;
+    if (FileFormat(b) == D3DXIFF_BMP) {
+        if (b.size() < 34) return true;   // not even the whole header
+        const std::uint32_t bits = Le(b, 28, 2), compression = Le(b, 30, 4);
+        if (compression == 0 || compression == 3)   // plain rows, each padded to 4 bytes
+            least = (std::uint64_t{width} * bits + 31) / 32 * 4 * height;
+        else if (compression == 1 || compression == 2)   // run lengths: two bytes give at most 255 pixels
+            least = pixels / 255 * 2;
+    } else if (FileFormat(b) == D3DXIFF_TGA && b.size() >= 18) {
+        const std::uint32_t type = b[2], bytesPerPixel = (b[16] + 7u) / 8;
+        if (type >= 1 && type <= 3) least = pixels * bytesPerPixel;
+        else if (type >= 9 && type <= 11) least = pixels / 128;   // a run packet is at least one byte
+    }
+    return b.size() < least;
+}
+
 bool Decode(Bytes bytes, Picture* picture) {
     int w = 0, h = 0, n = 0;
+    // A few bytes can promise gigabytes of pixels: look at the size before decoding.
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) return false;
+    w = std::abs(w), h = std::abs(h);   // a top-down BMP reports its height negative
+    if (w > kMaxEdge || h > kMaxEdge || PromisesMoreThanItHolds(bytes, static_cast<UINT>(w), static_cast<UINT>(h)))
+        return false;
     stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!rgba) return false;
     picture->width = static_cast<UINT>(w);

@@ -497,6 +497,26 @@ void Collect(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent
     for (unsigned i = 0; i < node->mNumChildren; ++i) Collect(scene, node->mChildren[i], transform, out);
 }
 
+// The primitive kinds each mesh says it holds, made to agree with its faces: the X reader can claim
+// polygons a damaged file no longer has, and Assimp's triangulation aborts the process on that. A face
+// without indices makes the file unusable: false.
+bool SettlePrimitiveTypes(aiScene* scene) {
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        aiMesh* mesh = scene->mMeshes[m];
+        unsigned types = 0;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const unsigned n = mesh->mFaces[f].mNumIndices;
+            if (n == 0) return false;
+            types |= n == 1 ? aiPrimitiveType_POINT
+                   : n == 2 ? aiPrimitiveType_LINE
+                   : n == 3 ? aiPrimitiveType_TRIANGLE
+                            : aiPrimitiveType_POLYGON;
+        }
+        mesh->mPrimitiveTypes = types;
+    }
+    return true;
+}
+
 Mesh* BuildMesh(const aiScene* scene, IDirect3DDevice9* device, DWORD options) {
     std::vector<Placed> placed;
     Collect(scene, scene->mRootNode, aiMatrix4x4(), &placed);
@@ -575,11 +595,15 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
     if (!memory || !device || !mesh) return D3DERR_INVALIDCALL;
     *mesh = nullptr;
     Assimp::Importer importer;
+    // First the file as it is, checked by Assimp's own validation; a broken file is refused there.
+    const aiScene* scene = importer.ReadFileFromMemory(memory, sizeOfMemory, aiProcess_ValidateDataStructure, "x");
+    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) ||
+        !platform::gfx::SettlePrimitiveTypes(const_cast<aiScene*>(scene)))
+        return D3DXERR_INVALIDDATA;
     // The X file is left-handed with v down, as D3D draws: converting back from Assimp's convention keeps it so.
-    const aiScene* scene = importer.ReadFileFromMemory(
-        memory, sizeOfMemory, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices,
-        "x");
-    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) return D3DXERR_INVALIDDATA;
+    scene = importer.ApplyPostProcessing(aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
+                                         aiProcess_JoinIdenticalVertices);
+    if (!scene || !scene->mRootNode) return D3DXERR_INVALIDDATA;
     Mesh* m = platform::gfx::BuildMesh(scene, device, options);
     if (!m) return D3DXERR_INVALIDDATA;
     if (materials && !(*materials = platform::gfx::MaterialBuffer(scene))) {

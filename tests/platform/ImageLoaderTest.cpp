@@ -119,8 +119,74 @@ TEST(ImageLoader, MissingAndBrokenFilesGiveNoTexture) {
     const fixtures::Bytes garbage = {'B', 'M', 1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(FromMemory(t.dev, garbage, D3DXERR_INVALIDDATA), nullptr);
     fixtures::Bytes cut = fixtures::DdsDxt1(8, 1, false, [](int, int) { return kRed; });
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     EXPECT_EQ(FromMemory(t.dev, cut, D3DXERR_INVALIDDATA), nullptr);
+}
+
+TEST(ImageLoader, PicturesWiderOrTallerThanTheLargestTextureAreRefused) {
+    TestDevice t;
+    struct Case {
+        const char* name;
+        fixtures::Bytes bytes;
+        HRESULT expected;
+    };
+    auto dds = [](std::uint32_t width, std::uint32_t height) {
+        fixtures::Bytes b = fixtures::DdsHeader(1, 1, false, false);
+        fixtures::Put32(b, 12, height);
+        fixtures::Put32(b, 16, width);
+        b.resize(b.size() + std::size_t{width} * height * 4, 0x40);
+        return b;
+    };
+    const Case cases[] = {
+        {"BMP 8192 x 1", fixtures::SolidBmp(8192, 1, kBlue), D3D_OK},
+        {"BMP 8193 x 1", fixtures::SolidBmp(8193, 1, kBlue), D3DXERR_INVALIDDATA},
+        {"BMP 1 x 9000", fixtures::SolidBmp(1, 9000, kBlue), D3DXERR_INVALIDDATA},
+        {"DDS 8192 x 1", dds(8192, 1), D3D_OK},
+        {"DDS 9000 x 1", dds(9000, 1), D3DXERR_INVALIDDATA},
+        {"DDS 1 x 9000", dds(1, 9000), D3DXERR_INVALIDDATA},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(tex != nullptr, c.expected == D3D_OK) << c.name;
+        if (tex) tex->Release();
+    }
+}
+
+TEST(ImageLoader, PicturesWhoseFileCannotHoldTheirPixelsAreRefused) {
+    TestDevice t;
+    fixtures::Bytes bmp = fixtures::SolidBmp(64, 64, kBlue);
+    fixtures::Bytes halfBmp(bmp.begin(), bmp.begin() + static_cast<std::ptrdiff_t>(bmp.size() / 2));
+    // 19 bytes whose header says: uncompressed true-colour TGA, 4628 x 8192 pixels.
+    const fixtures::Bytes tga = {0x00, 0x00, 0x02, 0x00, 0x00, 0x3d, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x14, 0x12, 0x00, 0x20, 0x08, 0x5d, 0xff};
+    // 33 bytes: a BMP header cut short, 14 pixels wide and 16777213 rows tall, top row first.
+    const fixtures::Bytes tallBmp = {0x42, 0x4d, 0x5e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46,
+                                     0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x0e, 0x00, 0x00, 0x00,
+                                     0x03, 0x00, 0x00, 0xff, 0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    fixtures::Bytes tga2x2 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    tga2x2.resize(tga2x2.size() + 12, 0x80);
+    struct Case {
+        const char* name;
+        fixtures::Bytes bytes;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"whole BMP", bmp, D3D_OK},
+        {"BMP cut in half", halfBmp, D3DXERR_INVALIDDATA},
+        {"TGA header alone", tga, D3DXERR_INVALIDDATA},
+        {"cut BMP header, top-down and very tall", tallBmp, D3DXERR_INVALIDDATA},
+        {"whole 2 x 2 TGA", tga2x2, D3D_OK},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex),
+                  c.expected)
+            << c.name;
+        if (tex) tex->Release();
+    }
 }
 
 TEST(ImageLoader, TexturesFromDataAndBitmapResources) {

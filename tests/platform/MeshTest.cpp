@@ -247,6 +247,20 @@ TEST(Mesh, OptimizeSortsByAttributeAndKeepsWhatIsDrawn) {
     EXPECT_EQ(after.pixels, before.pixels);
 }
 
+// A damaged text X file whose reader result claims polygons it does not have, with a face of no index:
+// the import once ended the process inside the triangulation.
+TEST(Mesh, ADamagedFileIsRefusedNotFatal) {
+    TestDevice t;
+    const std::string damaged = std::string("xof 0303txt 0032\nFrame Root {\0\0\0\0ameTransformM\xff\xff\xff\xff", 50) +
+                                "atrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,3.0,1.0;; }\n"
+                                " Mesh Quad {\n  5;\n  0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;, "
+                                "0.5;0.5;1.0;;\n  3;\n  4;0,1,2,35, ;1,0,0;, 3;0,0,0;; }\n"
+                                "  MesrdS { 5; 0.0;0.0;, 1;; }\n  }\n }\n}\n";
+    Loaded l;
+    EXPECT_EQ(Load(t.dev, damaged, &l), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(l.mesh, nullptr);
+}
+
 TEST(Mesh, LoadFailuresLeaveNoMesh) {
     TestDevice t;
     Loaded l;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,4 +275,25 @@ TEST_F(ScriptStore, LoadingTwiceGivesTheSameContentAsOnce) {
     ClearLog();
     m_store.DumpContentToLog();
     EXPECT_EQ(LogLines(), once);
+}
+
+// What a reload leaves: animators someone fetched stay theirs and keep working through later reloads;
+// the store destroys only those nobody fetched (a leak of those shows under LeakSanitizer in CI).
+TEST_F(ScriptStore, FetchedAnimatorsOutliveLaterReloadsAndStayTheirFetchersOwn) {
+    UseScript("<DEMO>" + Float("S", "0") + Float("D", "10") +
+              "<ANIMATOR_FLOAT id=\"Taken\" type=\"LINEAR\" starttime=\"S\" duration=\"D\" restrictToDuration=\"0\">" +
+              Float("", "0") + Float("", "10") + "</ANIMATOR_FLOAT>" +
+              "<ANIMATOR_FLOAT id=\"Left\" type=\"LINEAR\" starttime=\"S\" duration=\"D\" restrictToDuration=\"0\">" +
+              Float("", "5") + Float("", "6") + "</ANIMATOR_FLOAT></DEMO>");
+    LoadBuiltIn();   // the file named by the option
+    std::unique_ptr<CAnimator<float>> pTaken(m_store.GetFloatAnimator("Taken"));
+    float fValue = -1.0f;
+    pTaken->m_pTarget = &fValue;
+    for (int i = 0; i < 3; ++i) m_store.Reload();
+    pTaken->Update(4.0f);
+    EXPECT_EQ(fValue, 4.0f);
+    EXPECT_NE(m_store.GetFloatAnimator("Taken"), pTaken.get());
+    EXPECT_EQ(m_store.GetFloatAnimator("Left")->m_ControlPoints, (std::vector<float>{5.0f, 6.0f}));
+    delete m_store.GetFloatAnimator("Taken");
+    delete m_store.GetFloatAnimator("Left");
 }

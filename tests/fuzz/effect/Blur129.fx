@@ -1,0 +1,49 @@
+// The blur pyramid: a 13-tap blur along v (pass 0) and along u (pass 1), and a merge of six levels that
+// overexposes as "blur" grows. Sampling beyond the border follows the addressing in force on the device.
+
+parameter texture firstTexture;
+parameter texture secondTexture;
+parameter texture thirdTexture;
+parameter texture fourthTexture;
+parameter texture fifthTexture;
+parameter texture sixthTexture;
+parameter float blur;
+parameter float horizontalStepSize;
+parameter float verticalStepSize;
+parameter float birghtness;
+
+sampler2D firstSampler { Texture = firstTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D secondSampler { Texture = secondTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D thirdSampler { Texture = thirdTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D fourthSampler { Texture = fourthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D fifthSampler { Texture = fifthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D sixthSampler { Texture = sixthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+
+common {
+    // Normal density with standard deviation 2 at offsets 0 to 6; the 13 taps sum to 0.998975.
+    const float kWeights[7] = float[7](0.199471, 0.176033, 0.120985, 0.064759, 0.026995, 0.008764, 0.002216);
+
+    vec4 Blur13(vec2 uv, vec2 step) {
+        vec4 sum = vec4(0.0);
+        for (int i = -6; i <= 6; ++i) sum += texture(firstSampler, uv + float(i) * step) * kWeights[abs(i)];
+        return sum;
+    }
+}
+
+pixel VerticalBlur { oColor = Blur13(vTexCoord0.xy, vec2(0.0, verticalStepSize)); }
+pixel HorizontalBlur { oColor = Blur13(vTexCoord0.xy, vec2(horizontalStepSize, 0.0)); }
+
+// Not clamped before output: with blur 0 this is level 0 times the brightness.
+pixel Merge {
+    vec4 t1 = texture(firstSampler, vTexCoord0.xy);
+    vec4 rest = texture(secondSampler, vTexCoord0.xy) + texture(thirdSampler, vTexCoord0.xy) +
+                texture(fourthSampler, vTexCoord0.xy) + texture(fifthSampler, vTexCoord0.xy) +
+                texture(sixthSampler, vTexCoord0.xy);
+    oColor = ((4.0 - blur) * t1 + (blur / 2.0) * rest) / 4.0 * (1.0 + blur) * birghtness;
+}
+
+technique blur {
+    pass p0 { pixel = VerticalBlur; }
+    pass p1 { pixel = HorizontalBlur; }
+}
+technique merge { pass p0 { pixel = Merge; } }
