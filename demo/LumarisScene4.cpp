@@ -117,8 +117,11 @@ void CLumarisScene4::UpdateFromXml() {
 
     m_pTitleAnimator = pStore->GetD3DXVECTOR4Animator("Scene4_Lumaris");
     m_pTitleAnimator->m_pTarget = &m_pTitleImage->m_vColor;
-    // The position animator is run by the scene, only while the title is drawn.
-    m_pTitlePositionAnimator = pStore->GetD3DXVECTOR3Animator("Scene4_LumarisPosition");
+    // The position animator is run by the scene, only while the title is drawn. No object's list holds it,
+    // so the scene lets go of the one a reload replaced.
+    CAnimator<D3DXVECTOR3>* pPosition = pStore->GetD3DXVECTOR3Animator("Scene4_LumarisPosition");
+    if (m_pTitlePositionAnimator != pPosition) delete m_pTitlePositionAnimator;
+    m_pTitlePositionAnimator = pPosition;
     m_pTitlePositionAnimator->m_pTarget = &m_pTitleImage->m_vPosition;
     m_pTitleImage->ClearAnimators();
     m_pTitleImage->AddAnimator(m_pTitleAnimator);
