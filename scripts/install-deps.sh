@@ -16,6 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly mkvtoolnix
   # test
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
+  # CI: sanitizer builds and libFuzzer targets
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
