@@ -99,3 +99,35 @@ TEST(BadScript, AScriptWithoutTheProductionsIdsEndsWithTheLookupMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BadVideo, AMissingEmptyOrCorruptVideoEndsWithItsMessageAndCodeOne) {
+    const std::string mp3 = BuiltFile("Lumaris.mp3");
+    struct Case {
+        const char* video;   // the one broken; the other is the built one
+        bool present;
+        std::string bytes, message;
+    };
+    const Case cases[] = {
+        {"fight1.avi", false, "", "Could not add source filter to graph! hr=0x80070002"},
+        {"fight2.avi", false, "", "Could not add source filter to graph! hr=0x80070002"},
+        {"fight1.avi", true, "", "Could not connect pins! hr=0x"},
+        {"fight2.avi", true, Garbage(64 * 1024), "Could not connect pins! hr=0x"},
+    };
+    for (const Case& c : cases) {
+        testmedia::TempDir dir;
+        Write(dir / "Lumaris.mp3", mp3);
+        const char* bin = std::getenv("LUMARIS_BIN");
+        for (const char* video : {"fight1.avi", "fight2.avi"}) {
+            if (std::string(video) == c.video) continue;
+            fs::create_symlink(fs::absolute(fs::path(bin ? bin : "").parent_path() / video), dir / video);
+        }
+        if (c.present) Write(dir / c.video, c.bytes);
+        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1", dir.Path());
+        EXPECT_EQ(r.exitCode, 1) << c.video << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find("CRITICAL ERROR: " + c.message), std::string::npos) << c.video << "\n" << r.stderrText;
+    }
+}
+
+}  // namespace
