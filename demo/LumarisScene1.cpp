@@ -175,7 +175,8 @@ void CLumarisScene1::Render(float t) {
     m_pPrevCamera = GetGlobalCamera();
     SetGlobalCamera(m_pCamera);
 
-    if (t < pStore->GetFloat("Scene1_Clip1_Duration")) m_pClip1Position->Update(t);
+    const bool bClip1 = t < pStore->GetFloat("Scene1_Clip1_Duration");
+    if (bClip1) m_pClip1Position->Update(t);
     CCamera* pCamera = GetGlobalCamera();
     pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
     pCamera->Update(t);
@@ -210,7 +211,7 @@ void CLumarisScene1::Render(float t) {
     }
 
     if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
-    if (t < pStore->GetFloat("Scene1_Clip1_Duration")) {
+    if (bClip1) {
         m_pFadeImage->Update(t);
         m_pLoadImage->Update(t);
     }

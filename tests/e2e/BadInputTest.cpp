@@ -118,11 +118,8 @@ TEST(BadVideo, AMissingEmptyOrCorruptVideoEndsWithItsMessageAndCodeOne) {
     for (const Case& c : cases) {
         testmedia::TempDir dir;
         Write(dir / "Lumaris.mp3", mp3);
-        const char* bin = std::getenv("LUMARIS_BIN");
-        for (const char* video : {"fight1.avi", "fight2.avi"}) {
-            if (std::string(video) == c.video) continue;
-            fs::create_symlink(fs::absolute(fs::path(bin ? bin : "").parent_path() / video), dir / video);
-        }
+        LinkVideos(dir);
+        fs::remove(dir / c.video);
         if (c.present) Write(dir / c.video, c.bytes);
         const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1", dir.Path());
         EXPECT_EQ(r.exitCode, 1) << c.video << "\n" << r.stderrText;
