@@ -7,7 +7,6 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0 gstreamer-pbutils-1.0)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-find_package(assimp REQUIRED)          # 5.2.5 reports itself as 5.2.4: no version here
 find_package(meshoptimizer REQUIRED)
 find_package(glm REQUIRED)
 find_package(CLI11 REQUIRED)

@@ -29,7 +29,7 @@ function(lumaris_test_folder name)
   if(name STREQUAL "platform")
     # Tests of the platform layer drive its libraries directly.
     target_link_libraries(test_${name} PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::GST PkgConfig::PUGIXML
-                          PkgConfig::STB assimp::assimp)
+                          PkgConfig::STB)
   endif()
   if(name STREQUAL "e2e")
     # The run under Xvfb looks at the screen and types through Xlib.

@@ -12,28 +12,6 @@
 #include "fx/TangentFrame.h"
 #include "platform/gfx/Mesh.h"
 
-// Assimp sizes its arrays from counts in the file; a count of four billion asks for tens of gigabytes.
-// In the program that is a std::bad_alloc, which Assimp catches and reports as a failed read. Under
-// AddressSanitizer operator new cannot throw, it aborts: here it throws again, on top of the sanitizer's
-// malloc (which returns null for an impossible size instead of aborting). Above 1 GiB, far beyond any
-// mesh the program carries, counts as exhausted memory, so the fuzzer's memory limit stays for our code.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-void* operator new(std::size_t size) {
-    constexpr std::size_t kExhausted = std::size_t{1} << 30;
-    if (size < kExhausted)
-        if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     IDirect3DDevice9* device = fuzz::Device();
     ID3DXBuffer* materials = nullptr;

@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libcli11-dev
-  libpugixml-dev libassimp-dev libstb-dev libmeshoptimizer-dev libsquish-dev
+  libpugixml-dev libstb-dev libmeshoptimizer-dev libsquish-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libmp3lame-dev zlib1g-dev
   # run: GL on Mesa, media plugins
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2

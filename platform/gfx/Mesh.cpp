@@ -1,9 +1,5 @@
 #include "platform/gfx/Mesh.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -17,6 +13,7 @@
 
 #include "platform/gfx/DeviceLink.h"
 #include "platform/gfx/VertexBuffer.h"
+#include "platform/gfx/XFileReader.h"
 
 namespace platform::gfx {
 
@@ -437,144 +434,151 @@ private:
     UINT m_gpuVertexBytes = 0, m_gpuIndexBytes = 0;
 };
 
-// ---- X files through Assimp ------------------------------------------------------------------------
+// ---- meshes from X files ----------------------------------------------------------------------------
 
-D3DCOLORVALUE Color(const aiMaterial* m, const char* key, unsigned type, unsigned index, float alpha) {
-    aiColor4D c(0, 0, 0, alpha);
-    if (m->Get(key, type, index, c) != AI_SUCCESS) return {0, 0, 0, 0};
-    return {c.r, c.g, c.b, c.a};
-}
-
-std::string TextureName(const aiMaterial* m) {
-    aiString name;
-    if (m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS) return name.C_Str();
-    for (int t = aiTextureType_NONE; t <= aiTextureType_UNKNOWN; ++t)
-        if (m->GetTexture(static_cast<aiTextureType>(t), 0, &name) == AI_SUCCESS) return name.C_Str();
-    return {};
-}
-
-ID3DXBuffer* MaterialBuffer(const aiScene* scene) {
-    const unsigned n = scene->mNumMaterials;
-    std::vector<std::string> names(n);
+ID3DXBuffer* MaterialBuffer(const std::vector<XMaterial>& list) {
+    const std::size_t n = list.size();
     std::size_t bytes = sizeof(D3DXMATERIAL) * n;
-    for (unsigned i = 0; i < n; ++i) {
-        names[i] = TextureName(scene->mMaterials[i]);
-        if (!names[i].empty()) bytes += names[i].size() + 1;
-    }
+    for (const XMaterial& m : list)
+        if (!m.texture.empty()) bytes += m.texture.size() + 1;
     ID3DXBuffer* buffer = NewBuffer(nullptr, std::max<std::size_t>(bytes, 1));
     if (!buffer) return nullptr;
     auto* base = static_cast<std::uint8_t*>(buffer->GetBufferPointer());
     auto* materials = reinterpret_cast<D3DXMATERIAL*>(base);
     char* text = reinterpret_cast<char*>(base + sizeof(D3DXMATERIAL) * n);
-    for (unsigned i = 0; i < n; ++i) {
-        const aiMaterial* m = scene->mMaterials[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const XMaterial& m = list[i];
         D3DXMATERIAL& d = materials[i];
-        d.MatD3D.Diffuse = Color(m, AI_MATKEY_COLOR_DIFFUSE, 1.0f);
+        d.MatD3D.Diffuse = {m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]};
         d.MatD3D.Ambient = {0, 0, 0, 0};
-        d.MatD3D.Specular = Color(m, AI_MATKEY_COLOR_SPECULAR, 1.0f);
-        d.MatD3D.Emissive = Color(m, AI_MATKEY_COLOR_EMISSIVE, 1.0f);
-        float power = 0.0f;
-        m->Get(AI_MATKEY_SHININESS, power);
-        d.MatD3D.Power = power;
+        d.MatD3D.Specular = {m.specular[0], m.specular[1], m.specular[2], 1.0f};
+        d.MatD3D.Emissive = {m.emissive[0], m.emissive[1], m.emissive[2], 1.0f};
+        d.MatD3D.Power = m.power;
         d.pTextureFilename = nullptr;
-        if (!names[i].empty()) {
-            std::memcpy(text, names[i].c_str(), names[i].size() + 1);
+        if (!m.texture.empty()) {
+            std::memcpy(text, m.texture.c_str(), m.texture.size() + 1);
             d.pTextureFilename = text;
-            text += names[i].size() + 1;
+            text += m.texture.size() + 1;
         }
     }
     return buffer;
 }
 
-struct Placed {
-    const aiMesh* mesh;
-    aiMatrix4x4 transform;
+// The vertices of one X mesh: a position keeps its index with the first normal its corners use; a corner
+// with another normal at the same position gets a vertex of its own.
+struct MeshVertices {
+    std::vector<std::uint32_t> corner;                            // vertex of each face corner
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> vertex;  // position and normal of each vertex
 };
 
-void Collect(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent, std::vector<Placed>* out) {
-    const aiMatrix4x4 transform = parent * node->mTransformation;
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) out->push_back({scene->mMeshes[node->mMeshes[i]], transform});
-    for (unsigned i = 0; i < node->mNumChildren; ++i) Collect(scene, node->mChildren[i], transform, out);
-}
-
-// The primitive kinds each mesh says it holds, made to agree with its faces: the X reader can claim
-// polygons a damaged file no longer has, and Assimp's triangulation aborts the process on that. A face
-// without indices makes the file unusable: false.
-bool SettlePrimitiveTypes(aiScene* scene) {
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        aiMesh* mesh = scene->mMeshes[m];
-        unsigned types = 0;
-        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-            const unsigned n = mesh->mFaces[f].mNumIndices;
-            if (n == 0) return false;
-            types |= n == 1 ? aiPrimitiveType_POINT
-                   : n == 2 ? aiPrimitiveType_LINE
-                   : n == 3 ? aiPrimitiveType_TRIANGLE
-                            : aiPrimitiveType_POLYGON;
+MeshVertices SplitByNormal(const XMesh& m) {
+    MeshVertices out;
+    const auto positions = static_cast<std::uint32_t>(m.positions.size());
+    constexpr std::uint32_t kNone = ~0u;
+    for (std::uint32_t p = 0; p < positions; ++p) out.vertex.emplace_back(p, kNone);
+    if (m.normals.empty()) {
+        out.corner = m.faceIndices;
+        return out;
+    }
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> extra;
+    out.corner.resize(m.faceIndices.size());
+    for (std::size_t c = 0; c < m.faceIndices.size(); ++c) {
+        const std::uint32_t p = m.faceIndices[c], n = m.normalIndices[c];
+        if (out.vertex[p].second == kNone) out.vertex[p].second = n;
+        if (out.vertex[p].second == n) {
+            out.corner[c] = p;
+            continue;
         }
-        mesh->mPrimitiveTypes = types;
+        const auto [at, added] = extra.try_emplace({p, n}, static_cast<std::uint32_t>(out.vertex.size()));
+        if (added) out.vertex.emplace_back(p, n);
+        out.corner[c] = at->second;
     }
-    return true;
+    return out;
 }
 
-Mesh* BuildMesh(const aiScene* scene, IDirect3DDevice9* device, DWORD options) {
-    std::vector<Placed> placed;
-    Collect(scene, scene->mRootNode, aiMatrix4x4(), &placed);
-    bool normals = !placed.empty(), colors = false;
-    unsigned sets = 0;
-    DWORD vertices = 0, faces = 0;
-    for (const Placed& p : placed) {
-        if (!(p.mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
-        normals &= p.mesh->HasNormals();
-        colors |= p.mesh->HasVertexColors(0);
-        sets = std::max(sets, p.mesh->GetNumUVChannels());
-        vertices += p.mesh->mNumVertices;
-        faces += p.mesh->mNumFaces;
+// Normals go through the inverse transpose of the frame's turn and scale (row vectors).
+std::array<float, 9> NormalMatrix(const std::array<float, 16>& t) {
+    const float a = t[0], b = t[1], c = t[2], d = t[4], e = t[5], f = t[6], g = t[8], h = t[9], i = t[10];
+    const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-12f)) return {a, b, c, d, e, f, g, h, i};
+    const float s = 1.0f / det;
+    // The cofactor matrix over the determinant: the transpose of the inverse.
+    return {(e * i - f * h) * s, (f * g - d * i) * s, (d * h - e * g) * s,
+            (c * h - b * i) * s, (a * i - c * g) * s, (b * g - a * h) * s,
+            (b * f - c * e) * s, (c * d - a * f) * s, (a * e - b * d) * s};
+}
+
+// All meshes of the file in one, placed by their frames, one subset per material in the file's order. A
+// mesh without a material list draws with a default white material.
+Mesh* BuildMesh(const std::vector<XMesh>& meshes, IDirect3DDevice9* device, DWORD options,
+                std::vector<XMaterial>* materials) {
+    std::vector<MeshVertices> split;
+    bool normals = true, colors = false, texCoords = false;
+    std::size_t vertices = 0, faces = 0;
+    for (const XMesh& m : meshes) {
+        split.push_back(SplitByNormal(m));
+        if (m.FaceCount() == 0) continue;
+        normals &= !m.normals.empty();
+        colors |= !m.colors.empty();
+        texCoords |= !m.texCoords.empty();
+        vertices += split.back().vertex.size();
+        faces += m.faceIndices.size() - 2 * m.FaceCount();   // a fan of n - 2 triangles per face
     }
-    if (vertices == 0 || faces == 0) return nullptr;
-    sets = std::min(sets, 8u);
+    if (vertices == 0 || faces == 0 || vertices > 0xFFFFFFFFu || faces > 0x55555555u) return nullptr;
     const DWORD fvf = D3DFVF_XYZ | (normals ? D3DFVF_NORMAL : 0) | (colors ? D3DFVF_DIFFUSE : 0) |
-                      (sets << D3DFVF_TEXCOUNT_SHIFT);
-    auto* mesh = new Mesh(device, options, DeclarationFromFvf(fvf), vertices, faces);
+                      (texCoords ? D3DFVF_TEX1 : 0);
+    auto* mesh = new Mesh(device, options, DeclarationFromFvf(fvf), static_cast<DWORD>(vertices), static_cast<DWORD>(faces));
     const UINT stride = mesh->GetNumBytesPerVertex();
     std::uint8_t* v = mesh->Vertices().data();
     std::uint32_t* index = mesh->Indices().data();
     DWORD* attribute = mesh->Attributes().data();
     std::uint32_t base = 0;
-    for (const Placed& p : placed) {
-        const aiMesh* m = p.mesh;
-        if (!(m->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
-        const aiMatrix3x3 normalTransform = aiMatrix3x3(p.transform).Inverse().Transpose();
-        for (unsigned i = 0; i < m->mNumVertices; ++i, v += stride) {
+    DWORD defaultMaterial = ~0u;
+    for (std::size_t k = 0; k < meshes.size(); ++k) {
+        const XMesh& m = meshes[k];
+        if (m.FaceCount() == 0) continue;
+        const std::array<float, 16>& t = m.transform;
+        const std::array<float, 9> nt = NormalMatrix(t);
+        for (const auto& [p, n] : split[k].vertex) {
             float* f = reinterpret_cast<float*>(v);
-            const aiVector3D pos = p.transform * m->mVertices[i];
-            *f++ = pos.x, *f++ = pos.y, *f++ = pos.z;
+            const auto& x = m.positions[p];
+            for (int c = 0; c < 3; ++c) *f++ = x[0] * t[c] + x[1] * t[4 + c] + x[2] * t[8 + c] + t[12 + c];
             if (normals) {
-                const aiVector3D n = (normalTransform * m->mNormals[i]).NormalizeSafe();
-                *f++ = n.x, *f++ = n.y, *f++ = n.z;
+                const std::array<float, 3> zero{0, 0, 0};
+                const auto& y = n < m.normals.size() ? m.normals[n] : zero;
+                Vec3 w{y[0] * nt[0] + y[1] * nt[3] + y[2] * nt[6], y[0] * nt[1] + y[1] * nt[4] + y[2] * nt[7],
+                       y[0] * nt[2] + y[1] * nt[5] + y[2] * nt[8]};
+                if (Dot(w, w) > 0.0f) w = Normalized(w);
+                *f++ = w.x, *f++ = w.y, *f++ = w.z;
             }
             if (colors) {
-                const aiColor4D c = m->HasVertexColors(0) ? m->mColors[0][i] : aiColor4D(1, 1, 1, 1);
-                const float rgba[4] = {c.r, c.g, c.b, c.a};
-                WriteElement(reinterpret_cast<std::uint8_t*>(f), D3DDECLTYPE_D3DCOLOR, rgba);
+                const std::array<float, 4> white{1, 1, 1, 1};
+                WriteElement(reinterpret_cast<std::uint8_t*>(f), D3DDECLTYPE_D3DCOLOR,
+                             m.colors.empty() ? white.data() : m.colors[p].data());
                 ++f;
             }
-            for (unsigned s = 0; s < sets; ++s) {
-                const aiVector3D uv = m->HasTextureCoords(s) ? m->mTextureCoords[s][i] : aiVector3D();
-                *f++ = uv.x, *f++ = uv.y;
+            if (texCoords) {
+                const std::array<float, 2> uv = m.texCoords.empty() ? std::array<float, 2>{0, 0} : m.texCoords[p];
+                *f++ = uv[0], *f++ = uv[1];
+            }
+            v += stride;
+        }
+        DWORD first = static_cast<DWORD>(materials->size());
+        if (m.materials.empty()) {
+            if (defaultMaterial == ~0u) defaultMaterial = static_cast<DWORD>(materials->size()), materials->emplace_back();
+            first = defaultMaterial;
+        }
+        materials->insert(materials->end(), m.materials.begin(), m.materials.end());
+        const std::vector<std::uint32_t>& corner = split[k].corner;
+        for (std::size_t f = 0; f < m.FaceCount(); ++f) {
+            const DWORD material = first + (m.faceMaterials.empty() ? 0 : m.faceMaterials[f]);
+            for (std::uint32_t c = m.faceStart[f] + 1; c + 1 < m.faceStart[f + 1]; ++c) {
+                index[0] = base + corner[m.faceStart[f]], index[1] = base + corner[c], index[2] = base + corner[c + 1];
+                index += 3;
+                *attribute++ = material;
             }
         }
-        for (unsigned i = 0; i < m->mNumFaces; ++i) {
-            const aiFace& face = m->mFaces[i];
-            if (face.mNumIndices != 3) {   // points and lines of a mixed mesh: an empty triangle keeps the count
-                index[0] = index[1] = index[2] = base;
-            } else {
-                index[0] = base + face.mIndices[0], index[1] = base + face.mIndices[1], index[2] = base + face.mIndices[2];
-            }
-            index += 3;
-            *attribute++ = m->mMaterialIndex;
-        }
-        base += m->mNumVertices;
+        base += static_cast<std::uint32_t>(split[k].vertex.size());
     }
     return mesh;
 }
@@ -594,23 +598,16 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
     if (numMaterials) *numMaterials = 0;
     if (!memory || !device || !mesh) return D3DERR_INVALIDCALL;
     *mesh = nullptr;
-    Assimp::Importer importer;
-    // First the file as it is, checked by Assimp's own validation; a broken file is refused there.
-    const aiScene* scene = importer.ReadFileFromMemory(memory, sizeOfMemory, aiProcess_ValidateDataStructure, "x");
-    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) ||
-        !platform::gfx::SettlePrimitiveTypes(const_cast<aiScene*>(scene)))
-        return D3DXERR_INVALIDDATA;
-    // The X file is left-handed with v down, as D3D draws: converting back from Assimp's convention keeps it so.
-    scene = importer.ApplyPostProcessing(aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                                         aiProcess_JoinIdenticalVertices);
-    if (!scene || !scene->mRootNode) return D3DXERR_INVALIDDATA;
-    Mesh* m = platform::gfx::BuildMesh(scene, device, options);
+    std::vector<platform::gfx::XMesh> read;
+    if (!platform::gfx::ReadXFile(memory, sizeOfMemory, &read)) return D3DXERR_INVALIDDATA;
+    std::vector<platform::gfx::XMaterial> list;
+    Mesh* m = platform::gfx::BuildMesh(read, device, options, &list);
     if (!m) return D3DXERR_INVALIDDATA;
-    if (materials && !(*materials = platform::gfx::MaterialBuffer(scene))) {
+    if (materials && !(*materials = platform::gfx::MaterialBuffer(list))) {
         m->Release();
         return E_OUTOFMEMORY;
     }
-    if (numMaterials) *numMaterials = scene->mNumMaterials;
+    if (numMaterials) *numMaterials = static_cast<DWORD>(list.size());
     if (adjacency) {
         std::vector<DWORD> adj(static_cast<std::size_t>(m->GetNumFaces()) * 3);
         m->GenerateAdjacency(0.0f, adj.data());

@@ -1,5 +1,5 @@
-// D3DX meshes: X files read through Assimp into one indexed triangle mesh (left-handed, as the file has
-// it, frame transforms applied), one subset per material in the file's order; cloning into another vertex
+// D3DX meshes: X files (read by XFileReader) made into one indexed triangle mesh (left-handed, as the file
+// has it, frame transforms applied), one subset per material in the file's order; cloning into another vertex
 // layout, tangent frames, adjacency and vertex-cache optimisation through meshoptimizer.
 // The mesh keeps its vertices, 32-bit indices and face attributes in memory and mirrors them into device
 // buffers when it is next drawn after a change.

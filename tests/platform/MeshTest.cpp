@@ -139,6 +139,34 @@ TEST(Mesh, FrameTransformsAreApplied) {
     EXPECT_FLOAT_EQ(minX, 10.0f);
 }
 
+// A quad as one face, and two triangles sharing an edge whose corners there have other normals.
+TEST(Mesh, PolygonsBecomeFansAndCornersWithOtherNormalsGetVerticesOfTheirOwn) {
+    TestDevice t;
+    Loaded quad;
+    ASSERT_EQ(Load(t.dev, "xof 0303txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }", &quad), D3D_OK);
+    EXPECT_EQ(quad.mesh->GetNumFaces(), 2u);
+    EXPECT_EQ(Indices(quad.mesh), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(quad.count, 1u) << "a mesh without materials draws with a default one";
+
+    Loaded folded;
+    ASSERT_EQ(Load(t.dev,
+                   "xof 0303txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;\n"
+                   " MeshNormals { 2; 0;0;-1;, 0;1;0;; 2; 3;0,0,0;, 3;1,1,1;; }\n"
+                   " MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; } }",
+                   &folded),
+              D3D_OK);
+    ASSERT_EQ(folded.mesh->GetNumVertices(), 6u);   // positions 0 and 2 once more, with the second normal
+    const auto v = Vertices(folded.mesh);
+    const auto idx = Indices(folded.mesh);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(v[idx[k]].nz, -1.0f);
+        EXPECT_FLOAT_EQ(v[idx[3 + k]].ny, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(v[idx[4]].x, 1.0f);
+    EXPECT_FLOAT_EQ(v[idx[4]].y, 1.0f);
+    EXPECT_FLOAT_EQ(v[idx[4]].u, 1.0f) << "the new vertex keeps its position's texture coordinates";
+}
+
 // Draws subset `subset` of a mesh of three quads side by side, placed over the whole back buffer.
 platform::gfx::Image DrawSubsetOfThree(TestDevice& t, ID3DXMesh* mesh, DWORD subset) {
     D3DXMATRIX scale, move, world;
