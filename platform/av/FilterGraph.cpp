@@ -101,9 +101,12 @@ bool HasSoundDevice(GstElement* autoSink) {
     return real;
 }
 
-// The default sound output; with no sound device, a null sink that still keeps time with the clock.
+// The default sound output; with no sound device, a null sink that still keeps time with the clock. A
+// fixed-step clock (capture, benchmark) has nothing to do with the wall clock the music would be heard on:
+// then the music plays to the null sink too.
 GstElement* MakeAudioSink() {
-    if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr)) {
+    GstElement* sink = platform::win::IsFixedStep() ? nullptr : gst_element_factory_make("autoaudiosink", nullptr);
+    if (sink) {
         gst_object_ref_sink(sink);
         const bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
                             HasSoundDevice(sink);
@@ -111,7 +114,7 @@ GstElement* MakeAudioSink() {
         if (usable) return sink;
         gst_object_unref(sink);
     }
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    sink = gst_element_factory_make("fakesink", nullptr);
     if (sink) {
         gst_object_ref_sink(sink);
         g_object_set(sink, "sync", TRUE, nullptr);

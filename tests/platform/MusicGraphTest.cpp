@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/av/DShow.h"
+#include "platform/win/Platform.h"
+#include "StandInSoundDevice.h"
 #include "support/MediaFiles.h"
 
 namespace {
@@ -198,6 +200,33 @@ TEST_F(MusicGraphTest, AFileThatIsNotMediaFailsToRender) {
     MusicGraph g(junk);
     EXPECT_TRUE(FAILED(g.hrRender));
     EXPECT_TRUE(SUCCEEDED(g.control->Run()));   // still an empty, harmless graph
+}
+
+// The music is heard on the sound device; under the fixed-step clock of a capture or benchmark, which has
+// nothing to do with the wall clock, it is not.
+TEST_F(MusicGraphTest, MusicGoesToTheSoundDeviceExceptUnderAFixedStepClock) {
+    soundtest::StandInSoundDevice device;
+    ASSERT_TRUE(device.Offered());
+    {
+        MusicGraph g(Tone());
+        ASSERT_EQ(g.hrRender, S_OK);
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        std::this_thread::sleep_for(400ms);
+        EXPECT_GT(device.Played(), 0);
+        g.control->Stop();
+    }
+    device.ResetPlayed();
+    platform::win::SetFixedStep(10'000'000);
+    {
+        MusicGraph g(Tone());
+        ASSERT_EQ(g.hrRender, S_OK);
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        std::this_thread::sleep_for(400ms);
+        EXPECT_GT(g.Position(), 0) << "it still plays, on the null output";
+        g.control->Stop();
+    }
+    platform::win::SetFixedStep(0);
+    EXPECT_EQ(device.Played(), 0);
 }
 
 }  // namespace
