@@ -426,13 +426,12 @@ private:
             if (t.kind == Kind::Close) break;
             if (t.kind == Kind::End) Refuse();
             if (t.kind == Kind::Name) {
-                const std::string_view name = Open();
+                Open();
                 if (t.text == "Material") {
                     mesh->materials.push_back(Material());
                 } else {
                     SkipRest();
                 }
-                (void)name;
             } else if (t.kind == Kind::Open) {
                 const Token ref = m_t.Next();
                 const auto found = ref.kind == Kind::Name ? m_named.find(std::string(ref.text)) : m_named.end();
