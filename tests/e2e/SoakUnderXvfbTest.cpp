@@ -1,6 +1,8 @@
-// Soak, run by tools/soak.sh (disabled in the normal suite: it takes a minute or more): the program on an
-// X server, rebuilt with F1 twenty times. It must keep running, end with Escape, and its resident memory
-// after the last rebuild is printed beside the memory after the first.
+// The program on an X server, rebuilt with F1: three times in the normal suite, twenty times in the soak run
+// by tools/soak.sh (disabled in the normal suite: it takes half a minute or more). The first F1 re-creates
+// window and device in full screen; every later one, already full screen, rebuilds demo, clock and music in
+// the same window. The program must keep running and end with Escape; the resident memory after each
+// rebuild is printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +21,10 @@
 
 namespace {
 
+constexpr int kRebuilds = 20;
+constexpr int kTicksAtStart = 35;   // start-up ticks the loading screen 35 times, the demo's scenes among them
+constexpr int kTicksPerDemo = 32;   // a rebuilt demo ticks it on by its scenes' 32
+
 long ResidentKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -28,14 +34,29 @@ long ResidentKb(pid_t pid) {
 
 bool IsRenderWindow(const std::string& name) { return name.rfind("Time ", 0) == 0; }
 
-TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) {
+// Waits up to `seconds` for the log line "-- Loading tick: `tick`".
+bool WaitForTick(const std::string& log, int tick, double seconds) {
+    const std::string wanted = "-- Loading tick: " + std::to_string(tick);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line == wanted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The program windowed on its own X server, F1 pressed `presses` times, each press waiting for the rebuilt
+// demo, then Escape. Prints the resident memory after each rebuild.
+void PressF1AndEscape(int presses) {
     const char* bin = std::getenv("LUMARIS_BIN");
     ASSERT_TRUE(bin);
     XServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb did not start";
     XScreen screen(server.Display());
     ASSERT_TRUE(screen.Connected());
-    const std::string log = TempPath("soak-f1.log");
+    const std::string log = TempPath("f1-rebuilds.log");
     std::remove(log.c_str());
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -45,51 +66,70 @@ TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) {
         execl(bin, bin, "--no-setup", "--windowed", "--mode", "800x600", "--log", log.c_str(), nullptr);
         _exit(127);
     }
-    unsigned long window = screen.WaitForWindow(IsRenderWindow, 60);
-    ASSERT_NE(window, 0u) << "no render window";
-    long firstKb = 0;
+    const unsigned long windowed = screen.WaitForWindow(IsRenderWindow, 60);
+    const bool loaded = windowed && WaitForTick(log, kTicksAtStart, 60);
+    unsigned long window = windowed;
     int rebuilds = 0;
-    for (; rebuilds < 20; ++rebuilds) {
-        // A new window takes key events only once it is mapped and has drawn: give it time.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    long firstKb = 0;
+    for (; loaded && rebuilds < presses; ++rebuilds) {
         screen.PressKey(window, "F1");
-        // The old window may still be listed for a moment: wait for another one.
-        unsigned long next = 0;
-        for (int i = 0; i < 300 && !next; ++i) {
-            const unsigned long found = screen.WaitForWindow(IsRenderWindow, 1);
-            if (found && found != window) next = found;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!next) break;
-        window = next;
         if (rebuilds == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            firstKb = ResidentKb(pid);
+            // The windowed window is destroyed and a full-screen one made in its place.
+            unsigned long full = 0;
+            for (int i = 0; i < 600 && !full; ++i) {
+                const unsigned long found = screen.WaitForWindow(IsRenderWindow, 1);
+                if (found && found != windowed) full = found;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!full) break;
+            window = full;
         }
+        if (!WaitForTick(log, kTicksAtStart + (rebuilds + 1) * kTicksPerDemo, 60)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long kb = ResidentKb(pid);
+        if (rebuilds == 0) firstKb = kb;
+        std::printf("F1 rebuild %d: resident %ld kB\n", rebuilds + 1, kb);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long lastKb = ResidentKb(pid);
-    std::printf("F1 soak: %d rebuilds; resident after the first %ld kB, after the last %ld kB\n", rebuilds, firstKb,
-                lastKb);
+    if (rebuilds > 0)
+        std::printf("F1 rebuilds: %d; resident after the first %ld kB, after the last %ld kB\n", rebuilds, firstKb,
+                    ResidentKb(pid));
+    // Full screen already: the later rebuilds keep the window.
+    const unsigned long shown = screen.WaitForWindow(IsRenderWindow, 5);
     screen.PressKey(window, "Escape");
     int status = 0;
-    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (kill(pid, 0) == 0) {
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    EXPECT_EQ(rebuilds, 20);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(log);
-    int going = 0;
-    std::string tail;
+    int going = 0, done = 0;
+    std::string tail, last;
     for (std::string line; std::getline(in, line);) {
         going += line == "Going to fullscreen...";
+        done += line == "Done!";
+        last = line;
         tail = tail.substr(tail.size() > 2000 ? tail.size() - 2000 : 0) + line + "\n";
     }
-    EXPECT_EQ(going, 20) << tail;
     std::remove(log.c_str());
+    ASSERT_NE(windowed, 0u) << "no render window";
+    ASSERT_TRUE(loaded) << "the demo did not load\n" << tail;
+    EXPECT_EQ(rebuilds, presses) << tail;
+    EXPECT_NE(window, windowed);
+    EXPECT_EQ(shown, window);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Escape ends the run with 0\n" << tail;
+    EXPECT_EQ(going, 1) << tail;
+    EXPECT_EQ(done, 1) << tail;
+    EXPECT_EQ(last, "WinMain end... Good bye!") << tail;
 }
+
+// F1 windowed goes to full screen; F1 again, and once more, rebuilds the demo in that window; Escape still ends.
+TEST(F1UnderXvfb, LaterF1sRebuildTheDemoInTheFullScreenWindowAndEscapeStillEnds) { PressF1AndEscape(3); }
+
+TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) { PressF1AndEscape(20); }
 
 }  // namespace
