@@ -82,11 +82,12 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
     m_glLevels = static_cast<GLsizei>((usage & D3DUSAGE_AUTOGENMIPMAP) ? chain : m_levels);
     m_decompress = m_info->compressed && !c->HasS3tc();
 
+    m_width = static_cast<GLsizei>(width), m_height = static_cast<GLsizei>(height);
+
     c->Ensure();
     glCreateTextures(Target(), 1, &m_texture);
-    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat,
-                       static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    if (!(usage & D3DUSAGE_RENDERTARGET)) MakeStorage();
 
     const bool lockable = !(usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC));
     m_level.resize(m_levels);
@@ -98,7 +99,12 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
             for (UINT f = 0; f < faces; ++f) lv.data[f].assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
     }
     m_surfaces.assign(static_cast<std::size_t>(m_levels) * faces, nullptr);
-    if (usage & D3DUSAGE_RENDERTARGET) {
+}
+
+void TextureStore::MakeStorage() {
+    m_storageMade = true;
+    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat, m_width, m_height);
+    if (m_usage & D3DUSAGE_RENDERTARGET) {
         // A new target reads as transparent black until drawn into.
         for (GLint l = 0; l < m_glLevels; ++l) glClearTexImage(m_texture, l, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
@@ -197,6 +203,7 @@ HRESULT TextureStore::Unlock(UINT face, UINT level) {
 
 void TextureStore::Upload() {
     std::lock_guard lock(m_mutex);
+    if (!m_storageMade) MakeStorage();
     m_dirty.store(false, std::memory_order_relaxed);
     for (UINT l = 0; l < m_levels; ++l) {
         Level& lv = m_level[l];

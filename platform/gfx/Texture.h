@@ -40,7 +40,11 @@ public:
     virtual ~TextureStore();
 
     bool Valid() const { return m_texture != 0; }
-    GLuint Name() const { return m_texture; }
+    // The GL texture, its storage made first if it is still deferred. Main thread, context current.
+    GLuint Name() {
+        if (!m_storageMade) MakeStorage();
+        return m_texture;
+    }
     GLenum Target() const { return m_faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     bool IsCube() const { return m_faces == 6; }
     // Sends the levels written since the last upload to GL. Main thread.
@@ -75,6 +79,8 @@ private:
     };
     void Upload();
     void RestoreCpuCopy();   // the copy ReleaseCpuCopy freed, read back from GL
+    // Render targets get their storage on first use: a scene's targets take no memory before it draws.
+    void MakeStorage();
 
     DeviceLinkPtr m_device;
     const FormatInfo* m_info;
@@ -85,6 +91,8 @@ private:
     UINT m_levels = 0;        // levels the caller sees
     GLsizei m_glLevels = 0;   // levels GL stores (a full chain with automatic mipmaps)
     GLuint m_texture = 0;
+    GLsizei m_width = 0, m_height = 0;
+    bool m_storageMade = false;
     bool m_decompress = false;   // compressed data uploaded as BGRA where GL lacks the format
     std::vector<Level> m_level;
     std::vector<Surface*> m_surfaces;   // by face * levels + level, made on demand
