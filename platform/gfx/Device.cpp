@@ -429,6 +429,7 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+    TextureStore::NextFrame();
     if (m_inScene) return D3DERR_INVALIDCALL;
     MakeCurrent();
     m_context->Flush();

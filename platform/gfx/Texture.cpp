@@ -43,6 +43,9 @@ int SquishFlags(D3DFORMAT f) {
     return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
 }
 
+std::uint64_t g_frame = 1;                  // frames presented so far, plus one
+std::vector<TextureStore*> g_heldTargets;   // render targets holding storage now; main thread
+
 UINT FullChain(UINT w, UINT h) {
     UINT n = 1;
     while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
@@ -101,7 +104,20 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
     m_surfaces.assign(static_cast<std::size_t>(m_levels) * faces, nullptr);
 }
 
+void TextureStore::NextFrame() { ++g_frame; }
+
+GLuint TextureStore::Name() {
+    m_lastUse = g_frame;
+    if (!m_storageMade) MakeStorage();
+    return m_texture;
+}
+
 void TextureStore::MakeStorage() {
+    if (m_usage & D3DUSAGE_RENDERTARGET) {
+        for (std::size_t i = g_heldTargets.size(); i-- > 0;)
+            if (g_heldTargets[i]->m_lastUse < g_frame) g_heldTargets[i]->DropStorage();
+        g_heldTargets.push_back(this);
+    }
     m_storageMade = true;
     glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat, m_width, m_height);
     if (m_usage & D3DUSAGE_RENDERTARGET) {
@@ -110,7 +126,19 @@ void TextureStore::MakeStorage() {
     }
 }
 
+void TextureStore::DropStorage() {
+    std::erase(g_heldTargets, this);
+    for (Surface* s : m_surfaces)
+        if (s) s->DropFramebuffer();
+    glDeleteTextures(1, &m_texture);
+    glCreateTextures(Target(), 1, &m_texture);
+    glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    m_storageMade = false;
+    GlContext::Get()->State().Invalidate();   // it may still name the deleted texture or framebuffer
+}
+
 TextureStore::~TextureStore() {
+    std::erase(g_heldTargets, this);
     if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
     if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
@@ -280,16 +308,24 @@ Surface::~Surface() {
     if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] { glDeleteFramebuffers(1, &f); });
 }
 
+void Surface::DropFramebuffer() {
+    if (m_ownsFramebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    m_framebuffer = 0;
+    m_depth = 0;
+    m_ownsFramebuffer = false;
+}
+
 GLuint Surface::Framebuffer(GLuint depth) {
     if (!m_store) return m_framebuffer;
+    const GLuint texture = m_store->Name();   // a use, and the storage to attach
     if (!m_framebuffer) {
         glCreateFramebuffers(1, &m_framebuffer);
         m_ownsFramebuffer = true;
         if (m_store->IsCube())
-            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(),
+            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, texture,
                                            static_cast<GLint>(m_level), static_cast<GLint>(m_face));
         else
-            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(), static_cast<GLint>(m_level));
+            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, texture, static_cast<GLint>(m_level));
     }
     if (m_depth != depth) {
         glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);

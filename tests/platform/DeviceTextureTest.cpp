@@ -186,6 +186,55 @@ TEST(DeviceTexture, NewRenderTargetReadsTransparentBlackWhateverItsFirstUse) {
     sampled->Release();
 }
 
+struct IdleTargetCase {
+    const char* what;
+    bool usedInTheFrameOfTheNewTarget;
+    D3DCOLOR expected;   // the old target read back afterwards
+};
+
+class DeviceIdleTarget : public ::testing::TestWithParam<IdleTargetCase> {};
+
+// A target not used in the frame where another target first gets storage lets its storage go (that is
+// how a scene the demo left frees its targets) and reads as a new target; one used in that frame keeps it.
+TEST_P(DeviceIdleTarget, TargetUnusedWhenAnotherFirstDrawsReadsAsNew) {
+    const IdleTargetCase& c = GetParam();
+    TestDevice t;
+    IDirect3DTexture9 *oldTarget = nullptr, *newTarget = nullptr;
+    ASSERT_EQ(t.dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &oldTarget,
+                                   nullptr),
+              D3D_OK);
+    ASSERT_EQ(t.dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &newTarget,
+                                   nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *oldSurface = nullptr, *newSurface = nullptr, *back = nullptr;
+    oldTarget->GetSurfaceLevel(0, &oldSurface);
+    newTarget->GetSurfaceLevel(0, &newSurface);
+    t.dev->GetRenderTarget(0, &back);
+    auto fill = [&](IDirect3DSurface9* s, D3DCOLOR colour) {
+        t.dev->SetRenderTarget(0, s);
+        t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        t.dev->SetRenderTarget(0, back);
+    };
+    fill(oldSurface, 0xFFFF0000);
+    t.dev->Present(nullptr, nullptr, nullptr, nullptr);
+    if (c.usedInTheFrameOfTheNewTarget) fill(oldSurface, 0xFF00FF00);
+    fill(newSurface, 0xFF0000FF);
+    platform::gfx::Image image;
+    ASSERT_TRUE(platform::gfx::ReadSurface(newSurface, &image));
+    EXPECT_EQ(image.At(3, 3), 0xFF0000FFu);
+    ASSERT_TRUE(platform::gfx::ReadSurface(oldSurface, &image)) << c.what;
+    EXPECT_EQ(image.At(3, 3), c.expected) << c.what;
+    back->Release();
+    oldSurface->Release();
+    newSurface->Release();
+    oldTarget->Release();
+    newTarget->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, DeviceIdleTarget,
+                         ::testing::Values(IdleTargetCase{"idle since the last frame", false, 0x00000000},
+                                           IdleTargetCase{"used in the same frame", true, 0xFF00FF00}));
+
 TEST(DeviceTexture, RenderTargetSharesTheBackBufferDepth) {
     TestDevice t;
     IDirect3DTexture9* target = nullptr;
