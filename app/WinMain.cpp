@@ -18,6 +18,7 @@
 #include "app/Timer.h"
 #include "demo/Demo.h"
 #include "media/Sound.h"
+#include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
 #include "script/XmlParser.h"
@@ -68,6 +69,8 @@ int Run(HINSTANCE hInstance) {
 
     CDemo* pDemo = new CDemo();
     LoadingTick();
+    // Everything embedded has been turned into textures, meshes and effects by now.
+    platform::res::ReleaseResidentPages();
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
@@ -97,6 +100,7 @@ int Run(HINSTANCE hInstance) {
             }
             SetSound(new CSound());
             pDemo = new CDemo();
+            platform::res::ReleaseResidentPages();
             CTimer* pNewTimer = new CTimer();
             pNewTimer->InitTimer();
             SetDemoTimer(pNewTimer);

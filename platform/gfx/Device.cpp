@@ -222,7 +222,8 @@ Device::~Device() {
     if (m_indices) m_indices->Release();
     if (m_declaration) m_declaration->Release();
     delete m_backBuffer;
-    DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer] {
+    DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer, fence = m_throttleFence] {
+        if (fence) glDeleteSync(fence);
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &color);
         glDeleteRenderbuffers(1, &depth);
@@ -428,6 +429,7 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+    TextureStore::NextFrame();
     if (m_inScene) return D3DERR_INVALIDCALL;
     MakeCurrent();
     m_context->Flush();
@@ -978,12 +980,26 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     } else {
         glDrawArrays(prim.mode, static_cast<GLint>(startVertex), prim.vertices);
     }
+    Throttle(static_cast<UINT>(prim.vertices));
 #ifndef NDEBUG
     // Debug builds only: a GL error here means the state mapping above is wrong.
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         std::fprintf(stderr, "gfx: GL error 0x%x after a draw\n", error);
 #endif
     return D3D_OK;
+}
+
+void Device::Throttle(UINT vertices) {
+    m_unfencedVertices += vertices;
+    if (m_unfencedVertices < kThrottleVertices) return;
+    m_unfencedVertices = 0;
+    // Wait for the work up to the previous fence only, so the driver still has a batch in hand.
+    const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m_throttleFence) {
+        glClientWaitSync(m_throttleFence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(m_throttleFence);
+    }
+    m_throttleFence = fence;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -1018,6 +1034,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     glVertexArrayVertexBuffer(va.vao, 0, m_upBuffer, 0, static_cast<GLsizei>(stride));
     va.buffer = m_upBuffer, va.offset = 0, va.stride = static_cast<GLsizei>(stride);
     glDrawArrays(prim.mode, 0, prim.vertices);
+    Throttle(static_cast<UINT>(prim.vertices));
     return D3D_OK;
 }
 

@@ -175,6 +175,13 @@ private:
     GLuint m_upBuffer = 0;
     GLsizeiptr m_upSize = 0;
 
+    // A software driver queues the work of every draw until its threads have rasterised it: bounding
+    // the queue bounds that memory (scenes of many drawn meshes queued hundreds of megabytes).
+    static constexpr std::uint64_t kThrottleVertices = 10000;   // vertices drawn between two fences
+    std::uint64_t m_unfencedVertices = 0;
+    GLsync m_throttleFence = nullptr;   // the fence before the last one; waited for at the next
+    void Throttle(UINT vertices);
+
     // What has changed since the last draw.
     bool m_rasterDirty = true;
     bool m_fixedDirty = true;

@@ -213,6 +213,9 @@ GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentS
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
+    // Detached, the shader objects really go: an attached one would keep its compiled code alive.
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

@@ -43,6 +43,9 @@ int SquishFlags(D3DFORMAT f) {
     return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
 }
 
+std::uint64_t g_frame = 1;                  // frames presented so far, plus one
+std::vector<TextureStore*> g_heldTargets;   // render targets holding storage now; main thread
+
 UINT FullChain(UINT w, UINT h) {
     UINT n = 1;
     while (w > 1 || h > 1) w = std::max(1u, w / 2), h = std::max(1u, h / 2), ++n;
@@ -82,11 +85,12 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
     m_glLevels = static_cast<GLsizei>((usage & D3DUSAGE_AUTOGENMIPMAP) ? chain : m_levels);
     m_decompress = m_info->compressed && !c->HasS3tc();
 
+    m_width = static_cast<GLsizei>(width), m_height = static_cast<GLsizei>(height);
+
     c->Ensure();
     glCreateTextures(Target(), 1, &m_texture);
-    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat,
-                       static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    if (!(usage & D3DUSAGE_RENDERTARGET)) MakeStorage();
 
     const bool lockable = !(usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC));
     m_level.resize(m_levels);
@@ -98,13 +102,43 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
             for (UINT f = 0; f < faces; ++f) lv.data[f].assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
     }
     m_surfaces.assign(static_cast<std::size_t>(m_levels) * faces, nullptr);
-    if (usage & D3DUSAGE_RENDERTARGET) {
+}
+
+void TextureStore::NextFrame() { ++g_frame; }
+
+GLuint TextureStore::Name() {
+    m_lastUse = g_frame;
+    if (!m_storageMade) MakeStorage();
+    return m_texture;
+}
+
+void TextureStore::MakeStorage() {
+    if (m_usage & D3DUSAGE_RENDERTARGET) {
+        for (std::size_t i = g_heldTargets.size(); i-- > 0;)
+            if (g_heldTargets[i]->m_lastUse < g_frame) g_heldTargets[i]->DropStorage();
+        g_heldTargets.push_back(this);
+    }
+    m_storageMade = true;
+    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat, m_width, m_height);
+    if (m_usage & D3DUSAGE_RENDERTARGET) {
         // A new target reads as transparent black until drawn into.
         for (GLint l = 0; l < m_glLevels; ++l) glClearTexImage(m_texture, l, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
 }
 
+void TextureStore::DropStorage() {
+    std::erase(g_heldTargets, this);
+    for (Surface* s : m_surfaces)
+        if (s) s->DropFramebuffer();
+    glDeleteTextures(1, &m_texture);
+    glCreateTextures(Target(), 1, &m_texture);
+    glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    m_storageMade = false;
+    GlContext::Get()->State().Invalidate();   // it may still name the deleted texture or framebuffer
+}
+
 TextureStore::~TextureStore() {
+    std::erase(g_heldTargets, this);
     if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
     if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
@@ -197,6 +231,7 @@ HRESULT TextureStore::Unlock(UINT face, UINT level) {
 
 void TextureStore::Upload() {
     std::lock_guard lock(m_mutex);
+    if (!m_storageMade) MakeStorage();
     m_dirty.store(false, std::memory_order_relaxed);
     for (UINT l = 0; l < m_levels; ++l) {
         Level& lv = m_level[l];
@@ -273,16 +308,24 @@ Surface::~Surface() {
     if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] { glDeleteFramebuffers(1, &f); });
 }
 
+void Surface::DropFramebuffer() {
+    if (m_ownsFramebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    m_framebuffer = 0;
+    m_depth = 0;
+    m_ownsFramebuffer = false;
+}
+
 GLuint Surface::Framebuffer(GLuint depth) {
     if (!m_store) return m_framebuffer;
+    const GLuint texture = m_store->Name();   // a use, and the storage to attach
     if (!m_framebuffer) {
         glCreateFramebuffers(1, &m_framebuffer);
         m_ownsFramebuffer = true;
         if (m_store->IsCube())
-            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(),
+            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, texture,
                                            static_cast<GLint>(m_level), static_cast<GLint>(m_face));
         else
-            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, m_store->Name(), static_cast<GLint>(m_level));
+            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, texture, static_cast<GLint>(m_level));
     }
     if (m_depth != depth) {
         glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);

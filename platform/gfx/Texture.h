@@ -40,7 +40,11 @@ public:
     virtual ~TextureStore();
 
     bool Valid() const { return m_texture != 0; }
-    GLuint Name() const { return m_texture; }
+    // The GL texture, its storage made first if it is still deferred; counts as a use in this frame.
+    // Main thread, context current.
+    GLuint Name();
+    // Called once a frame is presented: uses of render targets are counted per frame.
+    static void NextFrame();
     GLenum Target() const { return m_faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     bool IsCube() const { return m_faces == 6; }
     // Sends the levels written since the last upload to GL. Main thread.
@@ -75,6 +79,12 @@ private:
     };
     void Upload();
     void RestoreCpuCopy();   // the copy ReleaseCpuCopy freed, read back from GL
+    // Render targets get their storage on first use: a scene's targets take no memory before it draws.
+    // Making it first lets go of the storage of targets not used in this frame: those of a scene the
+    // demo has left. Such a target reads as a new one (transparent black) when used again; every user
+    // of a target here clears it whole before drawing into it.
+    void MakeStorage();
+    void DropStorage();
 
     DeviceLinkPtr m_device;
     const FormatInfo* m_info;
@@ -85,6 +95,9 @@ private:
     UINT m_levels = 0;        // levels the caller sees
     GLsizei m_glLevels = 0;   // levels GL stores (a full chain with automatic mipmaps)
     GLuint m_texture = 0;
+    GLsizei m_width = 0, m_height = 0;
+    bool m_storageMade = false;
+    std::uint64_t m_lastUse = 0;   // frame of the last use
     bool m_decompress = false;   // compressed data uploaded as BGRA where GL lacks the format
     std::vector<Level> m_level;
     std::vector<Surface*> m_surfaces;   // by face * levels + level, made on demand
@@ -157,6 +170,8 @@ public:
 
     // The framebuffer that draws into this surface with `depth` as its depth-stencil buffer.
     GLuint Framebuffer(GLuint depth);
+    // Deletes the framebuffer, whose attachment would keep a dropped texture's storage alive.
+    void DropFramebuffer();
     const D3DSURFACE_DESC& Desc() const { return m_desc; }
     TextureStore* Store() const { return m_store; }
     UINT Face() const { return m_face; }

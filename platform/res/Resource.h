@@ -14,6 +14,11 @@ using Bytes = std::span<const unsigned char>;
 // The bytes of resource `number` of `type`, or nothing when the program does not carry it.
 std::optional<Bytes> Find(std::string_view type, int number);
 
+// Gives the memory pages that lie wholly inside resources back to the kernel. The bytes stay readable:
+// they are read-only file pages, read again from the program file when next touched. For after start-up,
+// once the resources have been turned into textures, meshes and effects.
+void ReleaseResidentPages();
+
 // Made by the generated resource file, one per embedded resource, at static initialisation.
 struct Registration {
     Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end);

@@ -136,6 +136,12 @@ bool EnsureVideo() {
     if (g_headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (g_videoUp) {
+        // Set before any GL window exists, so windows and contexts agree. Drawing goes to the device's
+        // own framebuffer and dialogs need no depth: a window's surface is colour alone.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    }
     return g_videoUp;
 }
 

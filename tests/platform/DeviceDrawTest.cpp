@@ -203,4 +203,29 @@ TEST(DeviceDraw, BlendingOffWritesTheSourceUnchanged) {
     EXPECT_EQ(t.Frame().At(10, 10), 0xFF8040C0u);
 }
 
+TEST(DeviceDraw, ManyDrawsBeyondTheQueueBoundAllLandOnceInOrder) {
+    // Far more vertices than the device lets the driver queue between its fences: none may be lost,
+    // doubled or reordered on the way.
+    TestDevice t;
+    t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    t.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    t.dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    t.dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    t.dev->BeginScene();
+    constexpr int kDraws = 10000, kEvery = 40;   // 40000 vertices; 250 draws add one to the left half
+    for (int i = 0; i < kDraws; ++i) {
+        if (i % kEvery == 0)
+            ASSERT_EQ(DrawQuad(t.dev, -1, -1, 0, 1, 0.5f, 0xFF000001), D3D_OK);
+        else
+            ASSERT_EQ(DrawQuad(t.dev, 0, -1, 1, 1, 0.5f, 0xFF000000), D3D_OK);
+    }
+    // Last, opaque green over the right half: it must come after every queued draw.
+    t.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ASSERT_EQ(DrawQuad(t.dev, 0, -1, 1, 1, 0.5f, kGreen), D3D_OK);
+    t.dev->EndScene();
+    const auto f = t.Frame();
+    EXPECT_EQ(f.At(5, 20) & 0xFFFFFFu, static_cast<unsigned>(kDraws / kEvery));
+    EXPECT_EQ(f.At(50, 20), kGreen);
+}
+
 }  // namespace

@@ -134,6 +134,107 @@ TEST(DeviceTexture, RenderTargetIsNotFlippedWhenSampled) {
     target->Release();
 }
 
+TEST(DeviceTexture, NewRenderTargetReadsTransparentBlackWhateverItsFirstUse) {
+    TestDevice t;
+    auto makeTarget = [&] {
+        IDirect3DTexture9* target = nullptr;
+        EXPECT_EQ(t.dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                       nullptr),
+                  D3D_OK);
+        return target;
+    };
+    platform::gfx::Image image;
+    // Read back before anything touched it.
+    IDirect3DTexture9* unread = makeTarget();
+    IDirect3DSurface9* surface = nullptr;
+    unread->GetSurfaceLevel(0, &surface);
+    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    EXPECT_EQ(image.At(0, 0), 0u);
+    EXPECT_EQ(image.At(15, 15), 0u);
+    surface->Release();
+    unread->Release();
+
+    // Drawn into in part, without a clear: the rest stays transparent black.
+    IDirect3DTexture9* drawn = makeTarget();
+    IDirect3DSurface9 *back = nullptr;
+    drawn->GetSurfaceLevel(0, &surface);
+    t.dev->GetRenderTarget(0, &back);
+    t.dev->SetRenderTarget(0, surface);
+    t.dev->BeginScene();
+    DrawQuad(t.dev, -1, 0, 1, 1, 0.5f, 0xFFFF0000);   // upper half red
+    t.dev->EndScene();
+    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    EXPECT_EQ(image.At(4, 2), 0xFFFF0000u);
+    EXPECT_EQ(image.At(4, 13), 0u);
+    t.dev->SetRenderTarget(0, back);
+    back->Release();
+    surface->Release();
+    drawn->Release();
+
+    // Sampled first: its zero alpha leaves what lies below when blended.
+    IDirect3DTexture9* sampled = makeTarget();
+    t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+    t.dev->SetTexture(0, sampled);
+    t.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    t.dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    t.dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    t.dev->BeginScene();
+    FullScreenQuad(t.dev, 0xFFFFFFFF);
+    t.dev->EndScene();
+    EXPECT_EQ(t.Frame().At(10, 10), 0xFF336699u);
+    t.dev->SetTexture(0, nullptr);
+    sampled->Release();
+}
+
+struct IdleTargetCase {
+    const char* what;
+    bool usedInTheFrameOfTheNewTarget;
+    D3DCOLOR expected;   // the old target read back afterwards
+};
+
+class DeviceIdleTarget : public ::testing::TestWithParam<IdleTargetCase> {};
+
+// A target not used in the frame where another target first gets storage lets its storage go (that is
+// how a scene the demo left frees its targets) and reads as a new target; one used in that frame keeps it.
+TEST_P(DeviceIdleTarget, TargetUnusedWhenAnotherFirstDrawsReadsAsNew) {
+    const IdleTargetCase& c = GetParam();
+    TestDevice t;
+    IDirect3DTexture9 *oldTarget = nullptr, *newTarget = nullptr;
+    ASSERT_EQ(t.dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &oldTarget,
+                                   nullptr),
+              D3D_OK);
+    ASSERT_EQ(t.dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &newTarget,
+                                   nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *oldSurface = nullptr, *newSurface = nullptr, *back = nullptr;
+    oldTarget->GetSurfaceLevel(0, &oldSurface);
+    newTarget->GetSurfaceLevel(0, &newSurface);
+    t.dev->GetRenderTarget(0, &back);
+    auto fill = [&](IDirect3DSurface9* s, D3DCOLOR colour) {
+        t.dev->SetRenderTarget(0, s);
+        t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        t.dev->SetRenderTarget(0, back);
+    };
+    fill(oldSurface, 0xFFFF0000);
+    t.dev->Present(nullptr, nullptr, nullptr, nullptr);
+    if (c.usedInTheFrameOfTheNewTarget) fill(oldSurface, 0xFF00FF00);
+    fill(newSurface, 0xFF0000FF);
+    platform::gfx::Image image;
+    ASSERT_TRUE(platform::gfx::ReadSurface(newSurface, &image));
+    EXPECT_EQ(image.At(3, 3), 0xFF0000FFu);
+    ASSERT_TRUE(platform::gfx::ReadSurface(oldSurface, &image)) << c.what;
+    EXPECT_EQ(image.At(3, 3), c.expected) << c.what;
+    back->Release();
+    oldSurface->Release();
+    newSurface->Release();
+    oldTarget->Release();
+    newTarget->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, DeviceIdleTarget,
+                         ::testing::Values(IdleTargetCase{"idle since the last frame", false, 0x00000000},
+                                           IdleTargetCase{"used in the same frame", true, 0xFF00FF00}));
+
 TEST(DeviceTexture, RenderTargetSharesTheBackBufferDepth) {
     TestDevice t;
     IDirect3DTexture9* target = nullptr;
