@@ -103,6 +103,15 @@ void GlState::Texture(int unit, GLuint texture) {
     m_textures[unit] = texture;
 }
 
+void GlState::TextureDeleted(GLuint texture) {
+    for (GLuint& bound : m_textures)
+        if (bound == texture) bound = 0;
+}
+
+void GlState::FramebufferDeleted(GLuint fbo) {
+    if (m_drawFbo == fbo) m_drawFbo = 0;
+}
+
 void GlState::Sampler(int unit, GLuint sampler) {
     if (m_samplers[unit] == sampler) return;
     glBindSampler(unit, sampler);

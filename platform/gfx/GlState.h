@@ -25,10 +25,15 @@ public:
     void VertexArray(GLuint vao);
     void Texture(int unit, GLuint texture);
     void Sampler(int unit, GLuint sampler);
+    // Called once an object is deleted: GL has unbound it, and may hand its name to a new object, which
+    // must then be bound for real.
+    void TextureDeleted(GLuint texture);
+    void FramebufferDeleted(GLuint fbo);
     void FlatFirstVertex(bool first);
     void Wireframe(bool on);
 
     GLuint CurrentProgram() const { return m_program; }
+    GLuint CurrentTexture(int unit) const { return m_textures[unit]; }
     GLuint CurrentDrawFramebuffer() const { return m_drawFbo; }
 
 private:

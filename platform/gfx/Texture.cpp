@@ -141,7 +141,10 @@ TextureStore::~TextureStore() {
     std::erase(g_heldTargets, this);
     if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
-    if (m_texture) DeleteGl([t = m_texture] { glDeleteTextures(1, &t); });
+    if (m_texture) DeleteGl([t = m_texture] {
+        glDeleteTextures(1, &t);
+        GlContext::Get()->State().TextureDeleted(t);
+    });
 }
 
 D3DSURFACE_DESC TextureStore::LevelDesc(UINT level) const {
@@ -305,7 +308,10 @@ Surface::Surface(IUnknown* owner, DeviceLinkPtr device, GLuint framebuffer, D3DS
     : m_owner(owner), m_store(nullptr), m_device(std::move(device)), m_desc(desc), m_framebuffer(framebuffer) {}
 
 Surface::~Surface() {
-    if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] { glDeleteFramebuffers(1, &f); });
+    if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] {
+        glDeleteFramebuffers(1, &f);
+        GlContext::Get()->State().FramebufferDeleted(f);
+    });
 }
 
 void Surface::DropFramebuffer() {
