@@ -1,19 +1,14 @@
 #include "fx/Blur2FX.h"
 
-#include <cmath>
-
 #include "app/DemoWindow.h"
 #include "app/LastResult.h"
 #include "app/Registry.h"
+#include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
 
 namespace {
 
 constexpr int kDofEffect = 130;
-const char* const kLevelTextures[CBlur2FX::kLevels] = {"firstTexture", "secondTexture", "thirdTexture",
-                                                       "fourthTexture", "fifthTexture", "sixthTexture"};
-
-int LevelDivisor(int iLevel) { return static_cast<int>(std::pow(2.0f, static_cast<float>(iLevel))); }
 
 }  // namespace
 
@@ -28,11 +23,7 @@ CBlur2FX::CBlur2FX()
       m_pStates(nullptr),
       m_pDofEffect(nullptr),
       m_pAnimators(nullptr) {
-    for (int i = 0; i < kLevels; ++i) {
-        const int a = LevelDivisor(i);
-        m_pLevels[i] = new CRenderToTexture(m_iWidth / a, m_iHeight / a, 1.0f, 10000.0f);
-        m_pTempLevels[i] = new CRenderToTexture(m_iWidth / a, m_iHeight / a, 1.0f, 10000.0f);
-    }
+    CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 0, m_iWidth, m_iHeight, 1.0f, 10000.0f);
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 10000.0f);
     m_pStates = new CStateHolder();
     m_pStates->AddRenderState(D3DRS_ZENABLE, FALSE);
@@ -49,10 +40,7 @@ CBlur2FX::CBlur2FX()
 
 CBlur2FX::~CBlur2FX() {
     delete m_pSceneTarget;
-    for (int i = 0; i < kLevels; ++i) {
-        delete m_pLevels[i];
-        delete m_pTempLevels[i];
-    }
+    DeletePyramidLevels(m_pLevels, m_pTempLevels, kLevels);
     delete m_pStates;
     delete m_pDofEffect;
     delete m_pAnimators;
@@ -75,45 +63,19 @@ void CBlur2FX::Update(float fTime) {
     ID3DXEffect* pEffect = m_pDofEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
     g_hr = pEffect->SetFloat("birghtness", m_fBrightness);
-    for (int i = 0; i < kLevels; ++i) g_hr = pEffect->SetTexture(kLevelTextures[i], m_pLevels[i]->m_pTexture);
-    g_hr = pEffect->Begin(&m_pDofEffect->m_uPasses, 0);
-    g_hr = pEffect->BeginPass(2);
-    m_fWidth = static_cast<float>(m_iWidth);
-    m_fHeight = static_cast<float>(m_iHeight);
-    CTextureImage::Update(fTime);
-    g_hr = pEffect->EndPass();
-    g_hr = pEffect->End();
+    SetLevelTextures(pEffect, m_pLevels, kLevels);
+    DrawEffectQuad(*this, m_pDofEffect, 2, m_iWidth, m_iHeight, fTime);
     m_pStates->PopStateStack();
 }
 
 void CBlur2FX::BlurLevel(int iLevel, float fTime) {
-    const int a = LevelDivisor(iLevel);
+    const int a = PyramidDivisor(iLevel);
     const int w = m_iWidth / a, h = m_iHeight / a;
     IDirect3DTexture9* pSource = iLevel == 0 ? m_pSceneTarget->m_pTexture : m_pLevels[iLevel - 1]->m_pTexture;
     // From the truncated level size, so the small levels of a size not divisible by 32 step a little further.
     const float fHorizontalStep = (1.0f / static_cast<float>(w)) * m_fBlur;
     const float fVerticalStep = (1.0f / static_cast<float>(h)) * m_fBlur;
-
     // Pass 0 (vertical) from the source into the temporary level, pass 1 (horizontal) from there into the level.
-    struct Step {
-        UINT uPass;
-        IDirect3DTexture9* pSource;
-        CRenderToTexture* pTarget;
-    };
-    const Step steps[2] = {{0, pSource, m_pTempLevels[iLevel]}, {1, m_pTempLevels[iLevel]->m_pTexture, m_pLevels[iLevel]}};
-    ID3DXEffect* pEffect = m_pDofEffect->m_pEffect;
-    for (const Step& s : steps) {
-        s.pTarget->BeginRender();
-        g_hr = pEffect->SetFloat("horizontalStepSize", fHorizontalStep);
-        g_hr = pEffect->SetFloat("verticalStepSize", fVerticalStep);
-        g_hr = pEffect->SetTexture("firstTexture", s.pSource);
-        g_hr = pEffect->Begin(&m_pDofEffect->m_uPasses, 0);
-        g_hr = pEffect->BeginPass(s.uPass);
-        m_fWidth = static_cast<float>(w);
-        m_fHeight = static_cast<float>(h);
-        CTextureImage::Update(fTime);
-        g_hr = pEffect->EndPass();
-        g_hr = pEffect->End();
-        s.pTarget->EndRender();
-    }
+    BlurIntoLevel(*this, {m_pDofEffect, 0}, {m_pDofEffect, 1}, pSource, m_pTempLevels[iLevel], m_pLevels[iLevel], w,
+                  h, fHorizontalStep, fVerticalStep, fTime);
 }

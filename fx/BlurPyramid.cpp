@@ -1,0 +1,68 @@
+#include "fx/BlurPyramid.h"
+
+#include <cmath>
+
+#include "app/LastResult.h"
+#include "render/Effect.h"
+#include "render/RenderToTexture.h"
+#include "render/TextureImage.h"
+
+namespace {
+
+const char* const kLevelTextures[] = {"firstTexture",  "secondTexture", "thirdTexture",
+                                      "fourthTexture", "fifthTexture",  "sixthTexture"};
+
+}  // namespace
+
+int PyramidDivisor(int iPower) { return static_cast<int>(std::pow(2.0f, static_cast<float>(iPower))); }
+
+void CreatePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels, int iFirstPower,
+                         int iWidth, int iHeight, float fNear, float fFar) {
+    for (int i = 0; i < iLevels; ++i) {
+        const int a = PyramidDivisor(iFirstPower + i);
+        ppLevels[i] = new CRenderToTexture(iWidth / a, iHeight / a, fNear, fFar);
+        ppTempLevels[i] = new CRenderToTexture(iWidth / a, iHeight / a, fNear, fFar);
+    }
+}
+
+void DeletePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels) {
+    for (int i = 0; i < iLevels; ++i) {
+        delete ppLevels[i];
+        delete ppTempLevels[i];
+    }
+}
+
+void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels) {
+    for (int i = 0; i < iLevels; ++i) g_hr = pEffect->SetTexture(kLevelTextures[i], ppLevels[i]->m_pTexture);
+}
+
+void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime) {
+    ID3DXEffect* pFx = pEffect->m_pEffect;
+    g_hr = pFx->Begin(&pEffect->m_uPasses, 0);
+    g_hr = pFx->BeginPass(uPass);
+    image.m_fWidth = static_cast<float>(iWidth);
+    image.m_fHeight = static_cast<float>(iHeight);
+    image.CTextureImage::Update(fTime);
+    g_hr = pFx->EndPass();
+    g_hr = pFx->End();
+}
+
+void BlurIntoLevel(CTextureImage& image, const SBlurPass& first, const SBlurPass& second, IDirect3DTexture9* pSource,
+                   CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth, int iHeight,
+                   float fHorizontalStep, float fVerticalStep, float fTime) {
+    struct Step {
+        const SBlurPass& pass;
+        IDirect3DTexture9* pSource;
+        CRenderToTexture* pTarget;
+    };
+    const Step steps[2] = {{first, pSource, pTempLevel}, {second, pTempLevel->m_pTexture, pLevel}};
+    for (const Step& s : steps) {
+        s.pTarget->BeginRender();
+        ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
+        g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);
+        g_hr = pFx->SetFloat("verticalStepSize", fVerticalStep);
+        g_hr = pFx->SetTexture("firstTexture", s.pSource);
+        DrawEffectQuad(image, s.pass.pEffect, s.pass.uPass, iWidth, iHeight, fTime);
+        s.pTarget->EndRender();
+    }
+}

@@ -1,0 +1,36 @@
+// What the blur and glow effects share: a pyramid of render-target levels, each level filled by two
+// full-target quads (source into its temporary level, that into the level) with the same step sizes, and
+// the effect quads themselves. It owns nothing: targets and effects stay members of the image that draws.
+#pragma once
+#include "platform/gfx/D3D9.h"
+#include "platform/gfx/Effect.h"
+
+class CEffect;
+class CRenderToTexture;
+class CTextureImage;
+
+// 2^iPower computed in floating point and truncated, as the level sizes divide by it.
+int PyramidDivisor(int iPower);
+
+// Creates level i, then temporary level i, for i from 0; both (w div a) × (h div a) with a = 2^(iFirstPower + i).
+void CreatePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels, int iFirstPower,
+                         int iWidth, int iHeight, float fNear, float fFar);
+void DeletePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels);
+
+// Sets "firstTexture", "secondTexture", ... (at most six) to the textures of the levels.
+void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels);
+
+// Draws the image's full-target quad at iWidth × iHeight in pass uPass of the effect's current technique,
+// whose parameters the caller has set.
+void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime);
+
+struct SBlurPass {
+    CEffect* pEffect;
+    UINT uPass;
+};
+
+// One level: the first pass from pSource into pTempLevel, the second from there into pLevel; each sets
+// "horizontalStepSize", "verticalStepSize" and "firstTexture" and draws at iWidth × iHeight.
+void BlurIntoLevel(CTextureImage& image, const SBlurPass& first, const SBlurPass& second, IDirect3DTexture9* pSource,
+                   CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth, int iHeight,
+                   float fHorizontalStep, float fVerticalStep, float fTime);
