@@ -2,12 +2,15 @@
 
 #include "app/DemoWindow.h"
 #include "app/LastResult.h"
+#include "app/Log.h"
 #include "app/Registry.h"
 #include "platform/gfx/D3DXMath.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/ImageLoader.h"
 #include "render/Camera.h"
+#include "fx/TangentFrame.h"
 #include "render/Effect.h"
+#include "render/Mesh.h"
 
 namespace {
 
@@ -15,6 +18,25 @@ const SNamedResource kBumpTextures[] = {{"./data/FieldstoneBump.png", 132}, {"./
 const SNamedResource kCubeTextures[] = {{"./data/grace_cross.dds", 133}, {"./data/sunol_cubemap_blur.dds", 134}};
 
 }  // namespace
+
+CEffect* CreateBumpMapEffect(int iResource) {
+    CEffect* pEffect = new CEffect();
+    try {
+        pEffect->LoadEffectFromResource(iResource);
+        pEffect->InitiateTechniceInEffect("bumpmap");
+    } catch (...) {
+        delete pEffect;
+        throw;
+    }
+    return pEffect;
+}
+
+void LoadTangentFrameMesh(CMesh& mesh, int iResource, const std::string& strMesh) {
+    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
+    mesh.LoadMeshFromResource(iResource);
+    mesh.CreateMeshTangents(g_TangentFrameDecl);
+    mesh.OptimizeMesh();
+}
 
 void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture) {
     if (const int iResource = FindNamedResource(kBumpTextures, strFile))

@@ -1,5 +1,6 @@
-// What the two bump-mapped objects share: their textures found by name (exact case) among the resources,
-// any other name read from disk by that path; and the transform parameters of their effects.
+// What the two bump-mapped objects share: their effect, their mesh with its tangent frame, their textures
+// found by name (exact case) among the resources, any other name read from disk by that path; and the
+// transform parameters of their effects.
 #pragma once
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/gfx/Mesh.h"
 
 class CEffect;
+class CMesh;
 
 struct SNamedResource {
     const char* szName;
@@ -21,6 +23,19 @@ int FindNamedResource(const SNamedResource (&table)[N], const std::string& strNa
         if (strName == r.szName) return r.iResource;
     return 0;
 }
+
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+// A new effect of `iResource` with the technique "bumpmap"; nothing is left behind when that throws.
+CEffect* CreateBumpMapEffect(int iResource);
+// Loads mesh resource `iResource` into `mesh` with the tangent frame, or throws naming `strMesh` when it is 0.
+void LoadTangentFrameMesh(CMesh& mesh, int iResource, const std::string& strMesh);
 
 // Store their result as the last result, untested.
 void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture);

@@ -1,33 +1,16 @@
 #include "fx/ReflectFX.h"
 
 #include "app/LastResult.h"
-#include "app/Log.h"
 #include "fx/BumpMapping.h"
-#include "fx/TangentFrame.h"
 
 namespace {
 
 const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"hexagon_circle2.x", 122}, {"tvframe_7.x", 123}};
 
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 }  // namespace
 
 CReflectFX::CReflectFX() : m_pBumpTexture(nullptr), m_pCubeTexture(nullptr), m_pEffect(nullptr), m_LerpPercent(0.95f) {
-    m_pEffect = new CEffect();
-    try {
-        m_pEffect->LoadEffectFromResource(127);
-        m_pEffect->InitiateTechniceInEffect("bumpmap");
-    } catch (...) {
-        delete m_pEffect;   // no destructor runs for a constructor that throws
-        throw;
-    }
+    m_pEffect = CreateBumpMapEffect(127);
 }
 
 CReflectFX::~CReflectFX() {
@@ -38,11 +21,7 @@ CReflectFX::~CReflectFX() {
 }
 
 void CReflectFX::LoadMesh(std::string strMesh) {
-    const int iResource = FindNamedResource(kMeshes, strMesh);
-    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
-    LoadMeshFromResource(iResource);
-    CreateMeshTangents(g_TangentFrameDecl);
-    OptimizeMesh();
+    LoadTangentFrameMesh(*this, FindNamedResource(kMeshes, strMesh), strMesh);
 }
 
 void CReflectFX::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, &m_pBumpTexture); }

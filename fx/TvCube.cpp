@@ -3,19 +3,10 @@
 #include "app/LastResult.h"
 #include "app/Log.h"
 #include "fx/BumpMapping.h"
-#include "fx/TangentFrame.h"
 
 namespace {
 
 const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"box100.x", 121}};
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 }  // namespace
 
@@ -29,14 +20,7 @@ CTvCube::CTvCube()
       m_LerpPercent(0.99f),
       m_DiffusePercent(0.5f) {
     g_Log.StartScope("CTvCube::CTvCube");
-    m_pEffect = new CEffect();
-    try {
-        m_pEffect->LoadEffectFromResource(131);
-        m_pEffect->InitiateTechniceInEffect("bumpmap");
-    } catch (...) {
-        delete m_pEffect;   // no destructor runs for a constructor that throws
-        throw;
-    }
+    m_pEffect = CreateBumpMapEffect(131);
     g_Log.EndScope();
 }
 
@@ -55,11 +39,7 @@ void CTvCube::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, 
 void CTvCube::LoadCubeTexture(std::string strFile) { CreateCubeTexture(strFile, &m_pCubeTexture); }
 
 void CTvCube::LoadMesh(std::string strMesh) {
-    const int iResource = FindNamedResource(kMeshes, strMesh);
-    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
-    LoadMeshFromResource(iResource);
-    CreateMeshTangents(g_TangentFrameDecl);
-    OptimizeMesh();
+    LoadTangentFrameMesh(*this, FindNamedResource(kMeshes, strMesh), strMesh);
 }
 
 void CTvCube::LoadVideo(std::string strFile) {
