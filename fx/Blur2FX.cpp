@@ -30,9 +30,7 @@ CBlur2FX::CBlur2FX()
     m_pStates->AddSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     m_pStates->AddSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     m_pStates->AddSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-    m_pDofEffect = new CEffect();
-    m_pDofEffect->LoadEffectFromResource(kDofEffect);
-    m_pDofEffect->InitiateTechniceInEffect("Dof");
+    m_pDofEffect = LoadEffectTechnique(kDofEffect, "Dof");
     m_pAnimators = new CAnimatorHolder();
     m_fBlur = 3.0f;
     m_fBrightness = 1.0f;

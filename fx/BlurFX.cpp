@@ -10,13 +10,6 @@ namespace {
 
 constexpr int kBlurEffect = 129;
 
-CEffect* LoadEffect(const char* szTechnique) {
-    CEffect* pEffect = new CEffect();
-    pEffect->LoadEffectFromResource(kBlurEffect);
-    pEffect->InitiateTechniceInEffect(szTechnique);
-    return pEffect;
-}
-
 }  // namespace
 
 CBlurFX::CBlurFX()
@@ -36,9 +29,9 @@ CBlurFX::CBlurFX()
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 5000.0f);
     m_pStates = new CStateHolder();
     m_pStates->AddRenderState(D3DRS_ZENABLE, FALSE);
-    m_pHorizontalEffect = LoadEffect("blur");
-    m_pVerticalEffect = LoadEffect("blur");
-    m_pMergeEffect = LoadEffect("merge");
+    m_pHorizontalEffect = LoadEffectTechnique(kBlurEffect, "blur");
+    m_pVerticalEffect = LoadEffectTechnique(kBlurEffect, "blur");
+    m_pMergeEffect = LoadEffectTechnique(kBlurEffect, "merge");
     m_pAnimators = new CAnimatorHolder();
     m_fBlur = 3.0f;
     m_fBrightness = 1.0f;

@@ -14,6 +14,13 @@ const char* const kLevelTextures[] = {"firstTexture",  "secondTexture", "thirdTe
 
 }  // namespace
 
+CEffect* LoadEffectTechnique(int iResource, const char* szTechnique) {
+    CEffect* pEffect = new CEffect();
+    pEffect->LoadEffectFromResource(iResource);
+    pEffect->InitiateTechniceInEffect(szTechnique);
+    return pEffect;
+}
+
 int PyramidDivisor(int iPower) { return static_cast<int>(std::pow(2.0f, static_cast<float>(iPower))); }
 
 void CreatePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels, int iFirstPower,

@@ -9,6 +9,9 @@ class CEffect;
 class CRenderToTexture;
 class CTextureImage;
 
+// A new effect of `iResource` with `szTechnique` made current.
+CEffect* LoadEffectTechnique(int iResource, const char* szTechnique);
+
 // 2^iPower computed in floating point and truncated, as the level sizes divide by it.
 int PyramidDivisor(int iPower);
 

@@ -10,13 +10,6 @@ namespace {
 
 constexpr int kGlowEffect = 128;
 
-CEffect* LoadEffect(const char* szTechnique) {
-    CEffect* pEffect = new CEffect();
-    pEffect->LoadEffectFromResource(kGlowEffect);
-    pEffect->InitiateTechniceInEffect(szTechnique);
-    return pEffect;
-}
-
 }  // namespace
 
 CGlowFX::CGlowFX()
@@ -38,10 +31,10 @@ CGlowFX::CGlowFX()
     AddRenderState(D3DRS_ZENABLE, FALSE);
     AddRenderState(D3DRS_ZWRITEENABLE, FALSE);
     SetAlphaBlend(D3DBLEND_ONE, D3DBLEND_ONE);
-    m_pMergeEffect = LoadEffect("merge");
-    m_pVerticalEffect = LoadEffect("vertical_blur");
-    m_pHorizontalEffect = LoadEffect("horizontal_blur");
-    m_pBrightPassEffect = LoadEffect("bright_pass");
+    m_pMergeEffect = LoadEffectTechnique(kGlowEffect, "merge");
+    m_pVerticalEffect = LoadEffectTechnique(kGlowEffect, "vertical_blur");
+    m_pHorizontalEffect = LoadEffectTechnique(kGlowEffect, "horizontal_blur");
+    m_pBrightPassEffect = LoadEffectTechnique(kGlowEffect, "bright_pass");
     m_fBlur = 2.0f;
 }
 
