@@ -14,6 +14,7 @@ struct Entry {
     std::string type;
     int number;
     Bytes bytes;
+    Backing backing;
 };
 
 // A function-local table: registrations run during static initialisation, in any order.
@@ -33,6 +34,7 @@ std::optional<Bytes> Find(std::string_view type, int number) {
 void ReleaseResidentPages() {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     for (const Entry& e : Table()) {
+        if (e.backing != Backing::ProgramFile) continue;
         const auto begin = reinterpret_cast<std::uintptr_t>(e.bytes.data());
         const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
         const std::uintptr_t last = (begin + e.bytes.size()) & ~(page - 1);
@@ -41,8 +43,9 @@ void ReleaseResidentPages() {
     }
 }
 
-Registration::Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end) {
-    Table().push_back({type, number, Bytes(begin, static_cast<std::size_t>(end - begin))});
+Registration::Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end,
+                           Backing backing) {
+    Table().push_back({type, number, Bytes(begin, static_cast<std::size_t>(end - begin)), backing});
 }
 
 }  // namespace platform::res

@@ -14,14 +14,19 @@ using Bytes = std::span<const unsigned char>;
 // The bytes of resource `number` of `type`, or nothing when the program does not carry it.
 std::optional<Bytes> Find(std::string_view type, int number);
 
-// Gives the memory pages that lie wholly inside resources back to the kernel. The bytes stay readable:
-// they are read-only file pages, read again from the program file when next touched. For after start-up,
-// once the resources have been turned into textures, meshes and effects.
+// Gives the memory pages that lie wholly inside resources of the program file back to the kernel. The
+// bytes stay readable: they are read-only file pages, read again from the program file when next touched.
+// For after start-up, once the resources have been turned into textures, meshes and effects.
 void ReleaseResidentPages();
+
+// Where a resource's bytes are: only pages of the program file itself can be given back and read again
+// (given back, pages of ordinary memory would read as zeros).
+enum class Backing { Memory, ProgramFile };
 
 // Made by the generated resource file, one per embedded resource, at static initialisation.
 struct Registration {
-    Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end);
+    Registration(const char* type, int number, const unsigned char* begin, const unsigned char* end,
+                 Backing backing = Backing::Memory);
 };
 
 }  // namespace platform::res

@@ -36,4 +36,22 @@ TEST(ResourcePages, BytesReadTheSameAfterTheirPagesAreReleasedTwice) {
     }
 }
 
+// A resource registered from ordinary memory (as tests embed their fixtures) keeps its bytes: giving its
+// pages back would have them read as zeros.
+TEST(ResourcePages, ResourcesInOrdinaryMemoryAreLeftAlone) {
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> b(64 * 1024);
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 7 + 1);
+        return b;
+    }();
+    static const Registration registration("TEST", 9401, bytes.data(), bytes.data() + bytes.size());
+    ReleaseResidentPages();
+    const auto found = Find("TEST", 9401);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), bytes.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) differing += (*found)[i] != static_cast<unsigned char>(i * 7 + 1);
+    EXPECT_EQ(differing, 0u);
+}
+
 }  // namespace
