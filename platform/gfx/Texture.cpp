@@ -131,10 +131,10 @@ void TextureStore::DropStorage() {
     for (Surface* s : m_surfaces)
         if (s) s->DropFramebuffer();
     glDeleteTextures(1, &m_texture);
+    GlContext::Get()->State().TextureDeleted(m_texture);
     glCreateTextures(Target(), 1, &m_texture);
     glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
     m_storageMade = false;
-    GlContext::Get()->State().Invalidate();   // it may still name the deleted texture or framebuffer
 }
 
 TextureStore::~TextureStore() {
@@ -315,7 +315,10 @@ Surface::~Surface() {
 }
 
 void Surface::DropFramebuffer() {
-    if (m_ownsFramebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_ownsFramebuffer) {
+        glDeleteFramebuffers(1, &m_framebuffer);
+        GlContext::Get()->State().FramebufferDeleted(m_framebuffer);
+    }
     m_framebuffer = 0;
     m_depth = 0;
     m_ownsFramebuffer = false;
