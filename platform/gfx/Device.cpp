@@ -103,28 +103,6 @@ Primitive PrimitiveOf(D3DPRIMITIVETYPE type, UINT count) {
     }
 }
 
-// One vertex array object per vertex format, fed from binding 0 at draw time.
-struct VertexArray {
-    GLuint vao = 0;
-    GLuint buffer = 0xFFFFFFFFu;
-    GLintptr offset = -1;
-    GLsizei stride = -1;
-    GLuint elements = 0xFFFFFFFFu;
-};
-
-VertexArray& VertexArrayFor(const VertexLayout& layout, std::uint64_t key) {
-    static std::unordered_map<std::uint64_t, VertexArray> arrays;
-    VertexArray& va = arrays[key];
-    if (va.vao) return va;
-    glCreateVertexArrays(1, &va.vao);
-    for (const VertexAttribute& a : layout.attributes) {
-        glEnableVertexArrayAttrib(va.vao, a.location);
-        glVertexArrayAttribFormat(va.vao, a.location, a.size, a.type, a.normalized ? GL_TRUE : GL_FALSE, a.offset);
-        glVertexArrayAttribBinding(va.vao, a.location, 0);
-    }
-    return va;
-}
-
 // What the fixed-function program depends on among the render states.
 bool AffectsFixedFunction(D3DRENDERSTATETYPE s) {
     switch (s) {
@@ -228,6 +206,7 @@ Device::~Device() {
         glDeleteRenderbuffers(1, &color);
         glDeleteRenderbuffers(1, &depth);
         glDeleteBuffers(1, &up);
+        GlContext::Get()->BufferDeleted(up);
         GlContext::Get()->State().Invalidate();
     });
     if (*m_windowAlive && m_context->CurrentWindow() == m_sdl) m_context->MakeCurrent(nullptr);
@@ -950,18 +929,11 @@ bool Device::PrepareDraw(const VertexLayout& layout, IndexBuffer* indices) {
     UploadUniforms(InfoFor(program));
     if (m_pass) m_pass->BeforeDraw(program);
 
-    VertexArray& va = VertexArrayFor(layout, m_layoutKey);
-    gl.VertexArray(va.vao);
-    const GLuint buffer = m_stream ? m_stream->Name() : 0;
-    const auto stride = static_cast<GLsizei>(m_streamStride);
-    if (va.buffer != buffer || va.offset != static_cast<GLintptr>(m_streamOffset) || va.stride != stride) {
-        glVertexArrayVertexBuffer(va.vao, 0, buffer, static_cast<GLintptr>(m_streamOffset), stride);
-        va.buffer = buffer, va.offset = static_cast<GLintptr>(m_streamOffset), va.stride = stride;
-    }
-    if (indices && va.elements != indices->Name()) {
-        glVertexArrayElementBuffer(va.vao, indices->Name());
-        va.elements = indices->Name();
-    }
+    const GLuint vao = m_context->VertexArrayFor(layout, m_layoutKey);
+    gl.VertexArray(vao);
+    gl.VertexBuffer(vao, m_stream ? m_stream->Name() : 0, static_cast<GLintptr>(m_streamOffset),
+                    static_cast<GLsizei>(m_streamStride));
+    if (indices) gl.ElementBuffer(vao, indices->Name());
     return true;
 }
 
@@ -1018,7 +990,10 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     m_context->Ensure();
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(prim.vertices) * stride;
     if (!m_upBuffer || bytes > m_upSize) {
-        if (m_upBuffer) glDeleteBuffers(1, &m_upBuffer);
+        if (m_upBuffer) {
+            glDeleteBuffers(1, &m_upBuffer);
+            m_context->BufferDeleted(m_upBuffer);
+        }
         m_upSize = std::max<GLsizeiptr>(bytes, 64 * 1024);
         glCreateBuffers(1, &m_upBuffer);
         glNamedBufferData(m_upBuffer, m_upSize, nullptr, GL_STREAM_DRAW);
@@ -1030,9 +1005,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     SetStreamSource(0, nullptr, 0, 0);
     const VertexLayout* layout = CurrentLayout();
     if (!layout->Has(kAttrPosition) || layout->transformed || !PrepareDraw(*layout, nullptr)) return D3DERR_INVALIDCALL;
-    VertexArray& va = VertexArrayFor(*layout, m_layoutKey);
-    glVertexArrayVertexBuffer(va.vao, 0, m_upBuffer, 0, static_cast<GLsizei>(stride));
-    va.buffer = m_upBuffer, va.offset = 0, va.stride = static_cast<GLsizei>(stride);
+    m_context->State().VertexBuffer(m_context->VertexArrayFor(*layout, m_layoutKey), m_upBuffer, 0,
+                                    static_cast<GLsizei>(stride));
     glDrawArrays(prim.mode, 0, prim.vertices);
     Throttle(static_cast<UINT>(prim.vertices));
     return D3D_OK;

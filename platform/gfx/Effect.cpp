@@ -528,80 +528,7 @@ std::string PixelSource(const EffectDesc& d, const std::string& decls, const Fun
     return s + Main(f);
 }
 
-// Shaders and programs, compiled once per distinct source for the life of the process: several effects
-// made from one text share them, and no GL program name is ever freed for another to reuse.
-struct CompiledShader {
-    GLuint shader = 0;
-    std::string log;
-};
-
-const CompiledShader& CompileShader(GLenum type, const std::string& source) {
-    static std::unordered_map<std::string, CompiledShader> cache;
-    auto it = cache.find(source);
-    if (it != cache.end()) return it->second;
-    CompiledShader c;
-    c.shader = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(c.shader, 1, &text, nullptr);
-    glCompileShader(c.shader);
-    GLint ok = 0, length = 0;
-    glGetShaderiv(c.shader, GL_COMPILE_STATUS, &ok);
-    glGetShaderiv(c.shader, GL_INFO_LOG_LENGTH, &length);
-    if (!ok) {
-        c.log.resize(static_cast<std::size_t>(std::max(length, 1)));
-        glGetShaderInfoLog(c.shader, length, nullptr, c.log.data());
-        c.log.resize(std::strlen(c.log.c_str()));
-        if (c.log.empty()) c.log = "the shader does not compile";
-        glDeleteShader(c.shader);
-        c.shader = 0;
-    }
-    return cache.emplace(source, std::move(c)).first->second;
-}
-
-struct LinkedProgram {
-    GLuint program = 0;
-    std::string log;
-};
-
-const LinkedProgram& LinkShaders(GLuint vs, GLuint fs) {
-    static std::map<std::pair<GLuint, GLuint>, LinkedProgram> cache;
-    auto it = cache.find({vs, fs});
-    if (it != cache.end()) return it->second;
-    LinkedProgram l;
-    l.program = glCreateProgram();
-    glAttachShader(l.program, vs);
-    glAttachShader(l.program, fs);
-    glLinkProgram(l.program);
-    glDetachShader(l.program, vs);
-    glDetachShader(l.program, fs);
-    GLint ok = 0, length = 0;
-    glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
-    glGetProgramiv(l.program, GL_INFO_LOG_LENGTH, &length);
-    if (!ok) {
-        l.log.resize(static_cast<std::size_t>(std::max(length, 1)));
-        glGetProgramInfoLog(l.program, length, nullptr, l.log.data());
-        l.log.resize(std::strlen(l.log.c_str()));
-        if (l.log.empty()) l.log = "the program does not link";
-        glDeleteProgram(l.program);
-        l.program = 0;
-    }
-    return cache.emplace(std::make_pair(vs, fs), std::move(l)).first->second;
-}
-
-// Which effect last sent its parameters to a program, and at which version of them.
-struct UploadMark {
-    const void* effect = nullptr;
-    std::uint64_t version = 0;
-};
-// Parameter versions are unique in the process: a new effect made where a freed one lived never matches its mark.
-std::uint64_t NextParameterVersion() {
-    static std::uint64_t s_next = 0;
-    return ++s_next;
-}
-std::unordered_map<GLuint, UploadMark>& Uploads() {
-    static std::unordered_map<GLuint, UploadMark> uploads;
-    return uploads;
-}
+ProgramCache& Programs() { return GlContext::Get()->Programs(); }
 
 // ---- the effect ----------------------------------------------------------------------------------
 
@@ -656,7 +583,7 @@ public:
                 const PassDesc& d = pass.Desc();
                 const std::string where = "technique " + m_desc.techniques[t].name + ", pass " + d.name + ": ";
                 const FunctionDesc& pf = m_desc.pixelFunctions[static_cast<std::size_t>(d.pixel)];
-                const CompiledShader& ps = CompileShader(GL_FRAGMENT_SHADER, PixelSource(m_desc, decls, pf, d.vertex >= 0));
+                const CompiledShader& ps = Programs().Shader(GL_FRAGMENT_SHADER, PixelSource(m_desc, decls, pf, d.vertex >= 0));
                 if (!ps.shader) {
                     *errors = where + "pixel function " + pf.name + ":\n" + ps.log;
                     return false;
@@ -664,12 +591,12 @@ public:
                 pass.m_pixel = ps.shader;
                 if (d.vertex < 0) continue;
                 const FunctionDesc& vf = m_desc.vertexFunctions[static_cast<std::size_t>(d.vertex)];
-                const CompiledShader& vs = CompileShader(GL_VERTEX_SHADER, VertexSource(m_desc, decls, vf));
+                const CompiledShader& vs = Programs().Shader(GL_VERTEX_SHADER, VertexSource(m_desc, decls, vf));
                 if (!vs.shader) {
                     *errors = where + "vertex function " + vf.name + ":\n" + vs.log;
                     return false;
                 }
-                const LinkedProgram& linked = LinkShaders(vs.shader, ps.shader);
+                const LinkedProgram& linked = Programs().Link(vs.shader, ps.shader);
                 if (!linked.program) {
                     *errors = where + "link:\n" + linked.log;
                     return false;
@@ -715,7 +642,7 @@ public:
             return D3DERR_INVALIDCALL;
         std::vector<float>& v = m_values[static_cast<std::size_t>(p)].floats;
         std::copy_n(values, std::min<std::size_t>(count, v.size()), v.begin());
-        m_version = NextParameterVersion();
+        m_version = Programs().NextParameterVersion();
         return D3D_OK;
     }
 
@@ -834,7 +761,7 @@ public:
     const EffectDesc& Desc() const { return m_desc; }
 
     void Upload(GLuint program) {
-        UploadMark& u = Uploads()[program];
+        UploadMark& u = Programs().UploadMarkOf(program);
         if (u.effect == this && u.version == m_version) return;
         u.effect = this;
         u.version = m_version;
@@ -911,7 +838,7 @@ private:
     std::vector<Value> m_values;
     std::vector<std::vector<std::unique_ptr<Pass>>> m_passes;   // by technique
     std::unordered_map<GLuint, std::vector<GLint>> m_locations;
-    std::uint64_t m_version = NextParameterVersion();
+    std::uint64_t m_version = Programs().NextParameterVersion();
     std::size_t m_technique = 0;
     bool m_inBegin = false;
     int m_pass = -1;
@@ -926,9 +853,9 @@ GLuint Pass::Program(std::uint64_t fixedVertexKey, const VertexLayout&) {
     auto it = m_programs.find(fixedVertexKey);
     if (it != m_programs.end()) return it->second;
     GLuint program = 0;
-    const CompiledShader& vs = CompileShader(GL_VERTEX_SHADER, FixedVertexSource(fixedVertexKey));
+    const CompiledShader& vs = Programs().Shader(GL_VERTEX_SHADER, FixedVertexSource(fixedVertexKey));
     if (vs.shader) {
-        const LinkedProgram& linked = LinkShaders(vs.shader, m_pixel);
+        const LinkedProgram& linked = Programs().Link(vs.shader, m_pixel);
         program = linked.program;
         if (!program) std::fprintf(stderr, "gfx: effect pass %s does not link:\n%s\n", m_desc->name.c_str(), linked.log.c_str());
     } else {

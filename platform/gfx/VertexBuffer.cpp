@@ -203,7 +203,10 @@ GlBuffer::GlBuffer(UINT size) : m_shadow(size) {
 }
 
 GlBuffer::~GlBuffer() {
-    if (m_buffer) DeleteGl([b = m_buffer] { glDeleteBuffers(1, &b); });
+    if (m_buffer) DeleteGl([b = m_buffer] {
+        glDeleteBuffers(1, &b);
+        GlContext::Get()->BufferDeleted(b);
+    });
 }
 
 HRESULT GlBuffer::Lock(UINT offset, UINT size, void** data, DWORD) {
