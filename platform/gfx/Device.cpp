@@ -294,5 +294,4 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYP
     return D3D_OK;
 }
 
-
 }  // namespace platform::gfx

@@ -209,5 +209,4 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     return D3D_OK;
 }
 
-
 }  // namespace platform::gfx

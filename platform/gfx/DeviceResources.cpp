@@ -75,5 +75,4 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
     return D3D_OK;
 }
 
-
 }  // namespace platform::gfx

@@ -238,5 +238,4 @@ const VertexLayout* Device::CurrentLayout() {
     return m_declaration ? &m_declaration->Layout() : &m_fvfLayout;
 }
 
-
 }  // namespace platform::gfx
