@@ -1,6 +1,6 @@
 #include "platform/gfx/EffectGlsl.h"
 
-#include "platform/gfx/VertexBuffer.h"
+#include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
 

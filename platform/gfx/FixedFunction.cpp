@@ -4,7 +4,7 @@
 
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/GlContext.h"
-#include "platform/gfx/VertexBuffer.h"
+#include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/gfx/VertexBuffer.h"
+#include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
 
 namespace platform::gfx {
