@@ -16,6 +16,8 @@
 
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/DeviceLink.h"
+#include "platform/gfx/DrawThrottle.h"
+#include "platform/gfx/FixedUniforms.h"
 #include "platform/gfx/VertexBuffer.h"
 
 struct SDL_Window;
@@ -118,12 +120,6 @@ public:
                                     IDirect3DVertexDeclaration9** declaration) override;
 
 private:
-    struct ProgramInfo;
-    struct Light {
-        D3DLIGHT9 light;
-        bool enabled = false;
-    };
-
     Device(IDirect3D9* d3d, HWND window, SDL_Window* sdl, const D3DPRESENT_PARAMETERS& parameters);
     bool CreateBackBuffer();
     void SetDefaults();
@@ -132,8 +128,6 @@ private:
     void ApplyRaster();
     void ApplySamplers();
     void UpdateFixedKeys(const VertexLayout& layout);
-    ProgramInfo& InfoFor(GLuint program);
-    void UploadUniforms(ProgramInfo& info);
     const VertexLayout* CurrentLayout();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVertex, IndexBuffer* indices,
                  INT baseVertex, UINT startIndex);
@@ -160,7 +154,7 @@ private:
     DWORD m_tss[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURESTAGESTATE_COUNT];
     D3DMATRIX m_world, m_view, m_projection;
     std::map<DWORD, D3DMATRIX> m_otherTransforms;
-    std::map<DWORD, Light> m_lights;
+    std::map<DWORD, DeviceLight> m_lights;
     D3DMATERIAL9 m_material{};
     std::array<IDirect3DBaseTexture9*, D3D_MAX_SAMPLERS> m_textures{};
     std::array<TextureStore*, D3D_MAX_SAMPLERS> m_stores{};
@@ -175,12 +169,7 @@ private:
     GLuint m_upBuffer = 0;
     GLsizeiptr m_upSize = 0;
 
-    // A software driver queues the work of every draw until its threads have rasterised it: bounding
-    // the queue bounds that memory (scenes of many drawn meshes queued hundreds of megabytes).
-    static constexpr std::uint64_t kThrottleVertices = 10000;   // vertices drawn between two fences
-    std::uint64_t m_unfencedVertices = 0;
-    GLsync m_throttleFence = nullptr;   // the fence before the last one; waited for at the next
-    void Throttle(UINT vertices);
+    DrawThrottle m_throttle;
 
     // What has changed since the last draw.
     bool m_rasterDirty = true;
@@ -188,10 +177,8 @@ private:
     std::uint32_t m_samplerDirty = 0xFFFF;
     std::uint64_t m_matrixVersion = 1, m_paramVersion = 1;
     std::uint64_t m_vsKey = 0, m_psKey = 0, m_layoutKey = 0;
-    bool m_matricesReady = false;
-    float m_worldView[16], m_worldViewProj[16], m_normal[9];
 
-    std::unordered_map<GLuint, std::unique_ptr<ProgramInfo>> m_programs;
+    FixedUniforms m_uniforms;
     ShaderPass* m_pass = nullptr;
 };
 

@@ -1,11 +1,10 @@
 #include "platform/gfx/FixedFunction.h"
 
 #include <cstdio>
-#include <unordered_map>
-#include <utility>
 
 #include "platform/gfx/D3D9.h"
-#include "platform/gfx/VertexBuffer.h"
+#include "platform/gfx/GlContext.h"
+#include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
 
@@ -93,12 +92,6 @@ GLuint Compile(GLenum type, const std::string& source) {
     }
     return shader;
 }
-
-struct PairHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
-        return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
-    }
-};
 
 }  // namespace
 
@@ -225,19 +218,16 @@ GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentS
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
         std::fprintf(stderr, "gfx: program does not link:\n%s\n", log);
         glDeleteProgram(program);
+        if (GlContext* c = GlContext::Get()) c->ProgramDeleted(program);
         return 0;
     }
     return program;
 }
 
 GLuint FixedProgram(std::uint64_t vsKey, std::uint64_t psKey) {
-    static std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, GLuint, PairHash> programs;
-    const auto k = std::make_pair(vsKey, psKey);
-    auto it = programs.find(k);
-    if (it != programs.end()) return it->second;
-    const GLuint p = LinkProgram(FixedVertexSource(vsKey), FixedPixelSource(psKey));
-    programs.emplace(k, p);
-    return p;
+    return GlContext::Get()->Programs().Fixed(vsKey, psKey, [&] {
+        return LinkProgram(FixedVertexSource(vsKey), FixedPixelSource(psKey));
+    });
 }
 
 }  // namespace platform::gfx

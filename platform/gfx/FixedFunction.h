@@ -58,7 +58,7 @@ std::string FixedPixelSource(std::uint64_t psKey);
 // Compiles and links; on failure writes the info log to stderr and returns 0.
 GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentSource);
 
-// The program for a pair of keys, made on first use. 0 if it does not link.
+// The program for a pair of keys, made on first use and kept by the context. 0 if it does not link.
 GLuint FixedProgram(std::uint64_t vsKey, std::uint64_t psKey);
 
 }  // namespace platform::gfx

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
 
 namespace platform::gfx {
@@ -100,6 +101,23 @@ GLuint GlContext::SamplerFor(std::uint64_t key, const std::function<void(GLuint)
     configure(s);
     m_samplers.emplace(key, s);
     return s;
+}
+
+GLuint GlContext::VertexArrayFor(const VertexLayout& layout, std::uint64_t key) {
+    GLuint& vao = m_vertexArrays[key];
+    if (vao) return vao;
+    glCreateVertexArrays(1, &vao);
+    for (const VertexAttribute& a : layout.attributes) {
+        glEnableVertexArrayAttrib(vao, a.location);
+        glVertexArrayAttribFormat(vao, a.location, a.size, a.type, a.normalized ? GL_TRUE : GL_FALSE, a.offset);
+        glVertexArrayAttribBinding(vao, a.location, 0);
+    }
+    return vao;
+}
+
+void GlContext::ProgramDeleted(GLuint program) {
+    m_state.ProgramDeleted(program);
+    m_programs.ProgramDeleted(program);
 }
 
 void DeleteGl(std::function<void()> deletion) {

@@ -1,6 +1,8 @@
 // The one GL 4.5 core context of the process. It lives on a hidden window of its own and is made current
 // on the device window it presents to, so resources survive the re-creation of windows and devices.
 // Everything here runs on the main thread; other threads only queue GL objects for deletion.
+// The context owns every cache of GL objects and bindings: its state, samplers, vertex arrays, shaders
+// and programs; a deleted object reports through the hooks below so no cache keeps its name.
 #pragma once
 #include <epoxy/gl.h>
 
@@ -12,10 +14,13 @@
 #include <vector>
 
 #include "platform/gfx/GlState.h"
+#include "platform/gfx/ProgramCache.h"
 
 struct SDL_Window;
 
 namespace platform::gfx {
+
+struct VertexLayout;
 
 class GlContext {
 public:
@@ -41,6 +46,15 @@ public:
 
     // Sampler objects, one per distinct set of sampler states.
     GLuint SamplerFor(std::uint64_t key, const std::function<void(GLuint)>& configure);
+    // One vertex array object per vertex format (`key`: layout.FormatKey()), fed from binding 0.
+    GLuint VertexArrayFor(const VertexLayout& layout, std::uint64_t key);
+    ProgramCache& Programs() { return m_programs; }
+
+    // Deletion hooks: call right after deleting the object, on the main thread.
+    void BufferDeleted(GLuint buffer) { m_state.BufferDeleted(buffer); }
+    void TextureDeleted(GLuint texture) { m_state.TextureDeleted(texture); }
+    void FramebufferDeleted(GLuint fbo) { m_state.FramebufferDeleted(fbo); }
+    void ProgramDeleted(GLuint program);
 
 private:
     GlContext() = default;
@@ -56,6 +70,8 @@ private:
     std::mutex m_deleteMutex;
     std::vector<std::function<void()>> m_deletions;
     std::unordered_map<std::uint64_t, GLuint> m_samplers;
+    std::unordered_map<std::uint64_t, GLuint> m_vertexArrays;
+    ProgramCache m_programs{[this](GLuint program) { ProgramDeleted(program); }};
 };
 
 // Deletes a GL object now on the main thread, later from any other.

@@ -97,6 +97,20 @@ void GlState::VertexArray(GLuint vao) {
     m_vao = vao;
 }
 
+void GlState::VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei stride) {
+    ArrayBindings& a = m_arrays[vao];
+    if (a.buffer == buffer && a.offset == offset && a.stride == stride) return;
+    glVertexArrayVertexBuffer(vao, 0, buffer, offset, stride);
+    a.buffer = buffer, a.offset = offset, a.stride = stride;
+}
+
+void GlState::ElementBuffer(GLuint vao, GLuint buffer) {
+    ArrayBindings& a = m_arrays[vao];
+    if (a.elements == buffer) return;
+    glVertexArrayElementBuffer(vao, buffer);
+    a.elements = buffer;
+}
+
 void GlState::Texture(int unit, GLuint texture) {
     if (m_textures[unit] == texture) return;
     glBindTextureUnit(unit, texture);
@@ -110,6 +124,19 @@ void GlState::TextureDeleted(GLuint texture) {
 
 void GlState::FramebufferDeleted(GLuint fbo) {
     if (m_drawFbo == fbo) m_drawFbo = 0;
+}
+
+void GlState::BufferDeleted(GLuint buffer) {
+    // GL unbinds it from the bound vertex array only; the others keep the old storage. Either way the
+    // next buffer of that name must be bound again.
+    for (auto& [vao, a] : m_arrays) {
+        if (a.buffer == buffer) a.buffer = kUnknown;
+        if (a.elements == buffer) a.elements = kUnknown;
+    }
+}
+
+void GlState::ProgramDeleted(GLuint program) {
+    if (m_program == program) m_program = kUnknown;
 }
 
 void GlState::Sampler(int unit, GLuint sampler) {

@@ -1,10 +1,12 @@
 // What GL holds right now, so the device sets each piece of state only when it changes.
-// One cache per GL context; anything that touches GL behind its back calls Invalidate().
+// One cache per GL context; anything that touches GL behind its back calls Invalidate(), and every GL
+// object that is deleted reports it here, since GL hands a freed name to the next object it makes.
 #pragma once
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 namespace platform::gfx {
 
@@ -23,12 +25,17 @@ public:
     void DrawFramebuffer(GLuint fbo);
     void Program(GLuint program);
     void VertexArray(GLuint vao);
+    // Binding 0 and the element buffer of a vertex array object.
+    void VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei stride);
+    void ElementBuffer(GLuint vao, GLuint buffer);
     void Texture(int unit, GLuint texture);
     void Sampler(int unit, GLuint sampler);
     // Called once an object is deleted: GL has unbound it, and may hand its name to a new object, which
     // must then be bound for real.
     void TextureDeleted(GLuint texture);
     void FramebufferDeleted(GLuint fbo);
+    void BufferDeleted(GLuint buffer);
+    void ProgramDeleted(GLuint program);
     void FlatFirstVertex(bool first);
     void Wireframe(bool on);
 
@@ -38,6 +45,12 @@ public:
 
 private:
     static constexpr GLuint kUnknown = 0xFFFFFFFFu;
+    struct ArrayBindings {
+        GLuint buffer = kUnknown;
+        GLintptr offset = -1;
+        GLsizei stride = -1;
+        GLuint elements = kUnknown;
+    };
     int m_blend = -1;
     GLenum m_src = 0, m_dst = 0, m_op = 0;
     int m_depthTest = -1, m_depthWrite = -1;
@@ -56,6 +69,7 @@ private:
     int m_wire = -1;
     std::array<GLuint, kUnits> m_textures{};
     std::array<GLuint, kUnits> m_samplers{};
+    std::unordered_map<GLuint, ArrayBindings> m_arrays;   // by vertex array object
 };
 
 }  // namespace platform::gfx

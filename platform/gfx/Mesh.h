@@ -6,6 +6,8 @@
 #pragma once
 #include "platform/gfx/D3DXBuffer.h"
 
+#include <vector>
+
 constexpr UINT MAX_FVF_DECL_SIZE = MAXD3DDECLLENGTH + 1;   // elements, the end marker included
 
 // Mesh options. This mesh always stores 32-bit indices, and says so in GetOptions.
@@ -86,3 +88,10 @@ HRESULT D3DXLoadMeshFromXResource(HMODULE module, LPCSTR name, LPCSTR type, DWOR
 // and perpendicular to the normal. Texture wrapping and adjacency are not looked at.
 HRESULT D3DXComputeTangent(ID3DXMesh* mesh, DWORD texStage, DWORD tangentIndex, DWORD binormIndex, DWORD wrap,
                            const DWORD* adjacency);
+
+namespace platform::gfx {
+// A mesh of `vertices` zeroed vertices in the layout of `declaration` (with its end marker) and `faces`
+// zeroed faces, for the readers and generators of meshes to fill through its locks.
+ID3DXMesh* NewMesh(IDirect3DDevice9* device, DWORD options, std::vector<D3DVERTEXELEMENT9> declaration, DWORD vertices,
+                   DWORD faces);
+}  // namespace platform::gfx

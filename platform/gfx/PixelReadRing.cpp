@@ -53,7 +53,10 @@ PixelReadRing::~PixelReadRing() {
         if (buffer || fence)
             DeleteGl([buffer, fence] {
                 if (fence) glDeleteSync(fence);
-                if (buffer) glDeleteBuffers(1, &buffer);
+                if (buffer) {
+                    glDeleteBuffers(1, &buffer);
+                    GlContext::Get()->BufferDeleted(buffer);
+                }
             });
     }
 }

@@ -131,7 +131,7 @@ void TextureStore::DropStorage() {
     for (Surface* s : m_surfaces)
         if (s) s->DropFramebuffer();
     glDeleteTextures(1, &m_texture);
-    GlContext::Get()->State().TextureDeleted(m_texture);
+    GlContext::Get()->TextureDeleted(m_texture);
     glCreateTextures(Target(), 1, &m_texture);
     glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
     m_storageMade = false;
@@ -143,7 +143,7 @@ TextureStore::~TextureStore() {
     for (Surface* s : m_surfaces) delete s;
     if (m_texture) DeleteGl([t = m_texture] {
         glDeleteTextures(1, &t);
-        GlContext::Get()->State().TextureDeleted(t);
+        GlContext::Get()->TextureDeleted(t);
     });
 }
 
@@ -310,14 +310,14 @@ Surface::Surface(IUnknown* owner, DeviceLinkPtr device, GLuint framebuffer, D3DS
 Surface::~Surface() {
     if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] {
         glDeleteFramebuffers(1, &f);
-        GlContext::Get()->State().FramebufferDeleted(f);
+        GlContext::Get()->FramebufferDeleted(f);
     });
 }
 
 void Surface::DropFramebuffer() {
     if (m_ownsFramebuffer) {
         glDeleteFramebuffers(1, &m_framebuffer);
-        GlContext::Get()->State().FramebufferDeleted(m_framebuffer);
+        GlContext::Get()->FramebufferDeleted(m_framebuffer);
     }
     m_framebuffer = 0;
     m_depth = 0;

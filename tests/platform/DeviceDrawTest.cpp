@@ -1,7 +1,11 @@
-// The device's drawing, read back from llvmpipe: clears, placement, culling, depth, blending.
+// The device's drawing, read back from llvmpipe: clears, placement, culling, depth, blending, buffers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "GfxTestDevice.h"
+#include "platform/gfx/VertexBuffer.h"
 
 using gfxtest::DrawQuad;
 using gfxtest::FullScreenQuad;
@@ -227,5 +231,97 @@ TEST(DeviceDraw, ManyDrawsBeyondTheQueueBoundAllLandOnceInOrder) {
     EXPECT_EQ(f.At(5, 20) & 0xFFFFFFu, static_cast<unsigned>(kDraws / kEvery));
     EXPECT_EQ(f.At(50, 20), kGreen);
 }
+
+// A buffer released and a new one of the same layout that the driver gives the freed GL name: the new
+// buffer's own data must be drawn, not the old data nor nothing, however the binding cache remembers the name.
+// Many drivers hand freed names out again at once; Mesa does when asked, before the context is made (the
+// whole suite then runs that way, which is what a cache keyed by names must withstand).
+const bool kNamesReused = setenv("force_gl_names_reuse", "true", 0) == 0;
+enum class Released { VertexBuffer, IndexBuffer };
+class DeviceBufferName : public ::testing::TestWithParam<Released> {};
+
+template <typename Buffer>
+void Fill(Buffer* buffer, const void* data, UINT bytes) {
+    void* p = nullptr;
+    ASSERT_EQ(buffer->Lock(0, bytes, &p, 0), D3D_OK);
+    std::memcpy(p, data, bytes);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+}
+
+GLuint NameOf(IDirect3DVertexBuffer9* b) { return static_cast<platform::gfx::VertexBuffer*>(b)->Name(); }
+GLuint NameOf(IDirect3DIndexBuffer9* b) { return static_cast<platform::gfx::IndexBuffer*>(b)->Name(); }
+
+TEST_P(DeviceBufferName, NewBufferOnAFreedNameDrawsItsOwnData) {
+    ASSERT_TRUE(kNamesReused);
+    TestDevice t;
+    ASSERT_TRUE(t.dev);
+    // Red over the left half (vertices 0-3), green over the right half (4-7).
+    const gfxtest::Vertex quads[8] = {{-1, 1, 0.5f, kRed, 0, 0},   {0, 1, 0.5f, kRed, 0, 0},
+                                      {0, -1, 0.5f, kRed, 0, 0},   {-1, -1, 0.5f, kRed, 0, 0},
+                                      {0, 1, 0.5f, kGreen, 0, 0},  {1, 1, 0.5f, kGreen, 0, 0},
+                                      {1, -1, 0.5f, kGreen, 0, 0}, {0, -1, 0.5f, kGreen, 0, 0}};
+    const WORD left[6] = {0, 1, 2, 0, 2, 3}, right[6] = {4, 5, 6, 4, 6, 7};
+    constexpr UINT kQuad = 4 * sizeof(gfxtest::Vertex);
+    const bool indexed = GetParam() == Released::IndexBuffer;
+    auto draw = [&] {
+        t.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        t.dev->BeginScene();
+        const HRESULT hr = indexed ? t.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 2)
+                                   : t.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+        t.dev->EndScene();
+        return hr;
+    };
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    GLuint freed = 0;
+    if (indexed) {
+        ASSERT_EQ(t.dev->CreateVertexBuffer(sizeof quads, 0, gfxtest::kFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        Fill(vb, quads, sizeof quads);
+        ASSERT_EQ(t.dev->CreateIndexBuffer(sizeof left, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+        Fill(ib, left, sizeof left);
+        t.dev->SetStreamSource(0, vb, 0, sizeof(gfxtest::Vertex));
+        t.dev->SetIndices(ib);
+        ASSERT_EQ(draw(), D3D_OK);
+        freed = NameOf(ib);
+        t.dev->SetIndices(nullptr);
+        ib->Release();
+        ASSERT_EQ(t.dev->CreateIndexBuffer(sizeof right, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+        Fill(ib, right, sizeof right);
+        ASSERT_EQ(NameOf(ib), freed) << "the driver did not hand the freed name on";
+        t.dev->SetIndices(ib);
+    } else {
+        ASSERT_EQ(t.dev->CreateVertexBuffer(kQuad, 0, gfxtest::kFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        Fill(vb, quads, kQuad);
+        t.dev->SetStreamSource(0, vb, 0, sizeof(gfxtest::Vertex));
+        ASSERT_EQ(draw(), D3D_OK);
+        freed = NameOf(vb);
+        t.dev->SetStreamSource(0, nullptr, 0, 0);
+        vb->Release();
+        ASSERT_EQ(t.dev->CreateVertexBuffer(kQuad, 0, gfxtest::kFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+        Fill(vb, quads + 4, kQuad);
+        ASSERT_EQ(NameOf(vb), freed) << "the driver did not hand the freed name on";
+        t.dev->SetStreamSource(0, vb, 0, sizeof(gfxtest::Vertex));
+    }
+    const auto first = t.Frame();
+    EXPECT_EQ(first.At(10, 24), kRed);
+    EXPECT_EQ(first.At(50, 24), kBlack);
+
+    ASSERT_EQ(draw(), D3D_OK);
+    const auto f = t.Frame();
+    EXPECT_EQ(f.At(10, 24), kBlack);
+    EXPECT_EQ(f.At(50, 24), kGreen);
+
+    t.dev->SetStreamSource(0, nullptr, 0, 0);
+    t.dev->SetIndices(nullptr);
+    vb->Release();
+    if (ib) ib->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, DeviceBufferName,
+                         ::testing::Values(Released::VertexBuffer, Released::IndexBuffer),
+                         [](const auto& info) {
+                             return info.param == Released::VertexBuffer ? "VertexBuffer" : "IndexBuffer";
+                         });
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "platform/gfx/DrawThrottle.h"
+
+#include "platform/gfx/GlContext.h"
+
+namespace platform::gfx {
+
+DrawThrottle::~DrawThrottle() {
+    if (m_previous) DeleteGl([fence = m_previous] { glDeleteSync(fence); });
+}
+
+void DrawThrottle::Drawn(std::uint64_t vertices) {
+    m_unfenced += vertices;
+    if (m_unfenced < kVerticesPerFence) return;
+    m_unfenced = 0;
+    const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m_previous) {
+        glClientWaitSync(m_previous, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(m_previous);
+    }
+    m_previous = fence;
+}
+
+}  // namespace platform::gfx
