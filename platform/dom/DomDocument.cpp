@@ -23,6 +23,7 @@ const IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0
 namespace platform::dom {
 namespace {
 
+using platform::win::AnswerQueryInterface;
 using Tree = std::shared_ptr<const pugi::xml_document>;
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
 
@@ -141,15 +142,10 @@ class Node final : public IXMLDOMElement, RefCounted {
 public:
     Node(Tree tree, pugi::xml_node node) : m_tree(std::move(tree)), m_node(node) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
+        auto* self = static_cast<IXMLDOMElement*>(this);
         const bool element = m_node.type() == pugi::node_element;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || (element && iid == IID_IXMLDOMElement)) {
-            AddRef();
-            *object = static_cast<IXMLDOMElement*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(this, iid, object,
+                                    {{&IID_IXMLDOMNode, self}, {&IID_IXMLDOMElement, element ? self : nullptr}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -181,14 +177,7 @@ class Attribute final : public IXMLDOMNode, RefCounted {
 public:
     Attribute(Tree tree, pugi::xml_attribute attribute) : m_tree(std::move(tree)), m_attribute(attribute) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode) {
-            AddRef();
-            *object = static_cast<IXMLDOMNode*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMNode, static_cast<IXMLDOMNode*>(this)}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -212,14 +201,7 @@ private:
 };
 
 HRESULT NodeList::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IXMLDOMNodeList) {
-        AddRef();
-        *object = static_cast<IXMLDOMNodeList*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMNodeList, static_cast<IXMLDOMNodeList*>(this)}});
 }
 
 HRESULT NodeList::get_length(LONG* length) {
@@ -238,14 +220,8 @@ HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
 }
 
 HRESULT AttributeMap::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IXMLDOMNamedNodeMap) {
-        AddRef();
-        *object = static_cast<IXMLDOMNamedNodeMap*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object,
+                                {{&IID_IXMLDOMNamedNodeMap, static_cast<IXMLDOMNamedNodeMap*>(this)}});
 }
 
 HRESULT AttributeMap::get_length(LONG* length) {
@@ -267,14 +243,8 @@ class Document final : public IXMLDOMDocument, RefCounted {
 public:
     Document() : m_tree(std::make_shared<pugi::xml_document>()) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || iid == IID_IXMLDOMDocument) {
-            AddRef();
-            *object = static_cast<IXMLDOMDocument*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        auto* self = static_cast<IXMLDOMDocument*>(this);
+        return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMDocument, self}, {&IID_IXMLDOMNode, self}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
