@@ -51,7 +51,10 @@ public:
 
     // IMediaEventEx
     HRESULT GetEvent(long* eventCode, LONG_PTR* param1, LONG_PTR* param2, long msTimeout) override;
-    HRESULT FreeEventParams(long, LONG_PTR, LONG_PTR) override { return S_OK; }
+    HRESULT FreeEventParams(long eventCode, LONG_PTR param1, LONG_PTR param2) override {
+        GraphEvents::FreeParams(eventCode, param1, param2);
+        return S_OK;
+    }
 
     // IMediaSeeking
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;

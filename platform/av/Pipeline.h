@@ -10,7 +10,9 @@
 #include <gst/gst.h>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 namespace platform::av {
 
@@ -51,6 +53,7 @@ protected:
     void Shutdown();
     void Fail();
     void PushEvent(long code, LONG_PTR param1);
+    void PushFailure(std::exception_ptr thrown) { m_events.PushFailure(std::move(thrown)); }
     virtual void OnSeek(GstClockTime) {}
     GstElement* Element() const { return m_pipeline; }
     bool Playing() const { return m_bPlaying; }

@@ -91,14 +91,20 @@ void VideoGraph::OnNoMorePads(GstElement*, gpointer self) {
 
 GstFlowReturn VideoGraph::OnNewSample(GstAppSink* sink, gpointer self) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
-        // Nothing may unwind through GStreamer's C frames: a renderer that throws loses that frame only.
-        try {
-            static_cast<VideoGraph*>(self)->Deliver(sample);
-        } catch (...) {
-        }
+        static_cast<VideoGraph*>(self)->DeliverCaught(sample);
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;
+}
+
+void VideoGraph::DeliverCaught(GstSample* sample) {
+    // Nothing may unwind through GStreamer's C frames: a renderer that throws loses that frame only, and what
+    // it threw goes to the events, for the thread that polls them to report.
+    try {
+        Deliver(sample);
+    } catch (...) {
+        PushFailure(std::current_exception());
+    }
 }
 
 void VideoGraph::Deliver(GstSample* sample) {
@@ -218,10 +224,7 @@ void VideoGraph::OnPoll() {
         m_pNext = nullptr;
     }
     if (latest) {
-        try {
-            Deliver(latest);
-        } catch (...) {
-        }
+        DeliverCaught(latest);
         gst_sample_unref(latest);
     }
 }

@@ -35,6 +35,7 @@ public:
 private:
     HRESULT Build(const std::string& uri);
     void Deliver(GstSample* sample);
+    void DeliverCaught(GstSample* sample);
     // Frame-clocked: from now on, the stream time `position` plays at the virtual clock's pace.
     void RestartFrameClock(GstClockTime position);
     void OnSeek(GstClockTime start) override;
