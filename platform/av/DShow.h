@@ -1,5 +1,6 @@
 // The DirectShow interfaces, types and codes the system's media code calls, declared for Linux.
-// Graphs are made with CoCreateInstance(CLSID_FilterGraph, ...) and run on GStreamer (FilterGraph.cpp).
+// Graphs are made with CoCreateInstance(CLSID_FilterGraph, ...) and run on GStreamer (FilterGraph.cpp and the
+// music and video graphs under it).
 // Numeric codes are the documented ones. Every interface is reference counted.
 #pragma once
 #include <exception>

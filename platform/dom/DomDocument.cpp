@@ -83,26 +83,37 @@ bool IsWellFormed(const pugi::xml_document& doc) {
     return true;
 }
 
+// How each kind of parsed node shows in the DOM: its node type and, for the kinds without a name of their
+// own, the name the DOM gives them.
+struct NodeKind {
+    pugi::xml_node_type parsed;
+    DOMNodeType type;
+    const char* name;   // null: the node's own name
+};
+
+constexpr NodeKind kNodeKinds[] = {
+    {pugi::node_element, NODE_ELEMENT, nullptr},
+    {pugi::node_pcdata, NODE_TEXT, "#text"},
+    {pugi::node_cdata, NODE_CDATA_SECTION, "#cdata-section"},
+    {pugi::node_comment, NODE_COMMENT, "#comment"},
+    {pugi::node_document, NODE_DOCUMENT, "#document"},
+    {pugi::node_pi, NODE_PROCESSING_INSTRUCTION, nullptr},
+};
+
+const NodeKind* KindOf(pugi::xml_node node) {
+    for (const NodeKind& k : kNodeKinds)
+        if (k.parsed == node.type()) return &k;
+    return nullptr;
+}
+
 std::string_view NodeName(pugi::xml_node node) {
-    switch (node.type()) {
-        case pugi::node_pcdata: return "#text";
-        case pugi::node_cdata: return "#cdata-section";
-        case pugi::node_comment: return "#comment";
-        case pugi::node_document: return "#document";
-        default: return node.name();
-    }
+    const NodeKind* kind = KindOf(node);
+    return kind && kind->name ? kind->name : node.name();
 }
 
 DOMNodeType NodeType(pugi::xml_node node) {
-    switch (node.type()) {
-        case pugi::node_element: return NODE_ELEMENT;
-        case pugi::node_pcdata: return NODE_TEXT;
-        case pugi::node_cdata: return NODE_CDATA_SECTION;
-        case pugi::node_comment: return NODE_COMMENT;
-        case pugi::node_document: return NODE_DOCUMENT;
-        case pugi::node_pi: return NODE_PROCESSING_INSTRUCTION;
-        default: return NODE_INVALID;
-    }
+    const NodeKind* kind = KindOf(node);
+    return kind ? kind->type : NODE_INVALID;
 }
 
 class NodeList final : public IXMLDOMNodeList, RefCounted {
