@@ -1,6 +1,8 @@
 #include "media/DShowTextureRenderer.h"
 
+#include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/LastResult.h"
@@ -28,6 +30,25 @@ struct CHeld {
 
 [[noreturn]] void Raise(const char* szFormat, HRESULT hr) {
     throw new CErrorException(FormatString(szFormat, static_cast<unsigned>(hr)));
+}
+
+// What the renderer threw on the streaming thread, which could not log it there. The event still owns a
+// thrown CErrorException: FreeEventParams deletes it.
+void LogRenderFailure(const std::exception_ptr& pThrown) {
+    if (!pThrown) return;
+    std::string strText;
+    try {
+        std::rethrow_exception(pThrown);
+    } catch (CErrorException* e) {
+        strText = e->GetText();
+    } catch (const std::exception* e) {
+        strText = e->what();
+    } catch (const std::exception& e) {
+        strText = e.what();
+    } catch (...) {
+        strText = "unknown error";
+    }
+    g_Log.Append("Video frame not shown: ").Append(strText).EndLine(g_cEndLine);
 }
 
 }  // namespace
@@ -114,6 +135,7 @@ void CDShowTextureRenderer::PollEvents() {
     LONG_PTR lParam1 = 0, lParam2 = 0;
     if (FAILED(m_pMediaEvent->GetEvent(&lEventCode, &lParam1, &lParam2, 0))) return;
     if (lEventCode == EC_COMPLETE && m_pMediaPosition) m_pMediaPosition->put_CurrentPosition(0.0);
+    if (lEventCode == EC_ERROR_STILLPLAYING) LogRenderFailure(platform::av::EventException(lEventCode, lParam2));
     m_pMediaEvent->FreeEventParams(lEventCode, lParam1, lParam2);
 }
 

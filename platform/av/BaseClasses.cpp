@@ -5,6 +5,8 @@
 #include <cstring>
 #include <algorithm>
 
+using platform::win::AnswerQueryInterface;
+
 // ---- CMediaType
 
 CMediaType::CMediaType() : AM_MEDIA_TYPE{} { bFixedSizeSamples = TRUE; lSampleSize = 1; }
@@ -83,14 +85,7 @@ CBasePin::~CBasePin() {
 }
 
 HRESULT CBasePin::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPin) {
-        *object = static_cast<IPin*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object, {{&IID_IPin, static_cast<IPin*>(this)}});
 }
 
 ULONG CBasePin::AddRef() { return m_pFilter->AddRef(); }
@@ -175,14 +170,7 @@ CBaseFilter::CBaseFilter(const char* name, LPUNKNOWN outer, REFCLSID clsid, HRES
 }
 
 HRESULT CBaseFilter::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
-        *object = static_cast<IBaseFilter*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object, {{&IID_IBaseFilter, static_cast<IBaseFilter*>(this)}});
 }
 
 HRESULT CBaseFilter::GetClassID(CLSID* clsid) {
@@ -211,13 +199,8 @@ CRendererInputPin::CRendererInputPin(CBaseRenderer* renderer, HRESULT*, const WC
     : CBasePin(renderer, name, PINDIR_INPUT), m_pRenderer(renderer) {}
 
 HRESULT CRendererInputPin::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IMemInputPin) {
-        *object = static_cast<IMemInputPin*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return CBasePin::QueryInterface(iid, object);
+    return AnswerQueryInterface(this, iid, object, {{&IID_IPin, static_cast<IPin*>(this)},
+                                                    {&IID_IMemInputPin, static_cast<IMemInputPin*>(this)}});
 }
 
 HRESULT CRendererInputPin::CheckMediaType(const CMediaType* pmt) { return m_pRenderer->CheckMediaType(pmt); }

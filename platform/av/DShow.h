@@ -1,7 +1,10 @@
 // The DirectShow interfaces, types and codes the system's media code calls, declared for Linux.
-// Graphs are made with CoCreateInstance(CLSID_FilterGraph, ...) and run on GStreamer (FilterGraph.cpp).
+// Graphs are made with CoCreateInstance(CLSID_FilterGraph, ...) and run on GStreamer (FilterGraph.cpp and the
+// music and video graphs under it).
 // Numeric codes are the documented ones. Every interface is reference counted.
 #pragma once
+#include <exception>
+
 #include "platform/win/Com.h"
 
 using REFERENCE_TIME = LONGLONG;   // 100-ns units
@@ -28,6 +31,14 @@ constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
 // Graph events.
 constexpr long EC_COMPLETE = 0x01;      // every stream reached its end
 constexpr long EC_ERRORABORT = 0x03;    // playback stopped on an error; param 1 is the HRESULT
+constexpr long EC_ERROR_STILLPLAYING = 0x08;   // an error playback went on after; param 1 is the HRESULT
+
+namespace platform::av {
+// What a renderer threw on a streaming thread, which an EC_ERROR_STILLPLAYING event carries in param 2 to
+// the thread that takes it; null for other events. The event owns it until FreeEventParams, which also
+// deletes a thrown pointer to a std::exception, the way the system throws its errors.
+std::exception_ptr EventException(long eventCode, LONG_PTR param2);
+}  // namespace platform::av
 
 // Seeking flags.
 constexpr DWORD AM_SEEKING_NoPositioning = 0x0;

@@ -23,6 +23,7 @@ const IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0
 namespace platform::dom {
 namespace {
 
+using platform::win::AnswerQueryInterface;
 using Tree = std::shared_ptr<const pugi::xml_document>;
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
 
@@ -82,26 +83,37 @@ bool IsWellFormed(const pugi::xml_document& doc) {
     return true;
 }
 
+// How each kind of parsed node shows in the DOM: its node type and, for the kinds without a name of their
+// own, the name the DOM gives them.
+struct NodeKind {
+    pugi::xml_node_type parsed;
+    DOMNodeType type;
+    const char* name;   // null: the node's own name
+};
+
+constexpr NodeKind kNodeKinds[] = {
+    {pugi::node_element, NODE_ELEMENT, nullptr},
+    {pugi::node_pcdata, NODE_TEXT, "#text"},
+    {pugi::node_cdata, NODE_CDATA_SECTION, "#cdata-section"},
+    {pugi::node_comment, NODE_COMMENT, "#comment"},
+    {pugi::node_document, NODE_DOCUMENT, "#document"},
+    {pugi::node_pi, NODE_PROCESSING_INSTRUCTION, nullptr},
+};
+
+const NodeKind* KindOf(pugi::xml_node node) {
+    for (const NodeKind& k : kNodeKinds)
+        if (k.parsed == node.type()) return &k;
+    return nullptr;
+}
+
 std::string_view NodeName(pugi::xml_node node) {
-    switch (node.type()) {
-        case pugi::node_pcdata: return "#text";
-        case pugi::node_cdata: return "#cdata-section";
-        case pugi::node_comment: return "#comment";
-        case pugi::node_document: return "#document";
-        default: return node.name();
-    }
+    const NodeKind* kind = KindOf(node);
+    return kind && kind->name ? kind->name : node.name();
 }
 
 DOMNodeType NodeType(pugi::xml_node node) {
-    switch (node.type()) {
-        case pugi::node_element: return NODE_ELEMENT;
-        case pugi::node_pcdata: return NODE_TEXT;
-        case pugi::node_cdata: return NODE_CDATA_SECTION;
-        case pugi::node_comment: return NODE_COMMENT;
-        case pugi::node_document: return NODE_DOCUMENT;
-        case pugi::node_pi: return NODE_PROCESSING_INSTRUCTION;
-        default: return NODE_INVALID;
-    }
+    const NodeKind* kind = KindOf(node);
+    return kind ? kind->type : NODE_INVALID;
 }
 
 class NodeList final : public IXMLDOMNodeList, RefCounted {
@@ -141,15 +153,10 @@ class Node final : public IXMLDOMElement, RefCounted {
 public:
     Node(Tree tree, pugi::xml_node node) : m_tree(std::move(tree)), m_node(node) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
+        auto* self = static_cast<IXMLDOMElement*>(this);
         const bool element = m_node.type() == pugi::node_element;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || (element && iid == IID_IXMLDOMElement)) {
-            AddRef();
-            *object = static_cast<IXMLDOMElement*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(this, iid, object,
+                                    {{&IID_IXMLDOMNode, self}, {&IID_IXMLDOMElement, element ? self : nullptr}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -181,14 +188,7 @@ class Attribute final : public IXMLDOMNode, RefCounted {
 public:
     Attribute(Tree tree, pugi::xml_attribute attribute) : m_tree(std::move(tree)), m_attribute(attribute) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode) {
-            AddRef();
-            *object = static_cast<IXMLDOMNode*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMNode, static_cast<IXMLDOMNode*>(this)}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }
@@ -212,14 +212,7 @@ private:
 };
 
 HRESULT NodeList::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IXMLDOMNodeList) {
-        AddRef();
-        *object = static_cast<IXMLDOMNodeList*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMNodeList, static_cast<IXMLDOMNodeList*>(this)}});
 }
 
 HRESULT NodeList::get_length(LONG* length) {
@@ -238,14 +231,8 @@ HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
 }
 
 HRESULT AttributeMap::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IXMLDOMNamedNodeMap) {
-        AddRef();
-        *object = static_cast<IXMLDOMNamedNodeMap*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface(this, iid, object,
+                                {{&IID_IXMLDOMNamedNodeMap, static_cast<IXMLDOMNamedNodeMap*>(this)}});
 }
 
 HRESULT AttributeMap::get_length(LONG* length) {
@@ -267,14 +254,8 @@ class Document final : public IXMLDOMDocument, RefCounted {
 public:
     Document() : m_tree(std::make_shared<pugi::xml_document>()) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IXMLDOMNode || iid == IID_IXMLDOMDocument) {
-            AddRef();
-            *object = static_cast<IXMLDOMDocument*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        auto* self = static_cast<IXMLDOMDocument*>(this);
+        return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMDocument, self}, {&IID_IXMLDOMNode, self}});
     }
     ULONG AddRef() override { return AddRefImpl(); }
     ULONG Release() override { return ReleaseImpl(this); }

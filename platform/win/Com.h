@@ -2,6 +2,7 @@
 // Classes are made by factories that the platform areas (dom, av) add to one table in Com.cpp.
 #pragma once
 #include <atomic>
+#include <initializer_list>
 
 #include "platform/win/Windows.h"
 
@@ -50,6 +51,32 @@ public:
 private:
     std::atomic<ULONG> m_count{1};
 };
+
+namespace platform::win {
+
+// One interface an object hands out: its id and the object's pointer of that interface type (null: not
+// offered, e.g. an element interface on a text node).
+struct Offered {
+    const IID* iid;
+    void* pointer;
+};
+
+// QueryInterface from a table. IUnknown is answered with the first entry's pointer, so that every route to
+// IUnknown gives the same identity; whatever is handed out carries a reference of `self`.
+template <class Self>
+HRESULT AnswerQueryInterface(Self* self, REFIID iid, void** object, std::initializer_list<Offered> offered) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    for (const Offered& o : offered) {
+        if (!o.pointer || !(*o.iid == iid || (iid == IID_IUnknown && &o == offered.begin()))) continue;
+        *object = o.pointer;
+        self->AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+}  // namespace platform::win
 
 HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();

@@ -1,30 +1,22 @@
-// Draws the dialog layer's dialogs with Dear ImGui: each visible dialog in an SDL window of its own, at its
-// template's place and size in dialog units, with one GL context owned here. Drawing never leaves another
-// context current: whatever was current before (the device's) is current again afterwards.
+// Draws the dialog layer's dialogs with Dear ImGui: each visible dialog in an SDL window of its own
+// (DialogWindow), at its template's place and size in dialog units, with one GL context owned here. Drawing
+// never leaves another context current: whatever was current before (the device's) is current again
+// afterwards.
 #pragma once
-#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/win/BannerTexture.h"
+#include "platform/win/Bitmap.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/DialogUnits.h"
 
 struct SDL_Window;
 union SDL_Event;
 
 namespace platform::win {
 
-// Dialog units to pixels for the templates' 8-point font: 4 horizontal units are 6 pixels, 8 vertical 13.
-int DialogUnitsToPixelsX(int units);
-int DialogUnitsToPixelsY(int units);
-
-// A 32-bit picture, rows top first, RGBA.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-};
-
-// Decodes a bitmap resource: a BMP file, or a bare DIB as Windows stores bitmap resources. Empty on failure.
-Picture DecodeBitmap(const unsigned char* data, std::size_t size);
+class DialogWindow;
 
 class DialogView final : public DialogPresenter {
 public:
@@ -43,23 +35,18 @@ public:
     void KeepPictures(bool keep) { m_bKeepPictures = keep; }
     const Picture* LastPicture(HWND dialog) const;
 
-    struct View;
-
 private:
-    DialogView() = default;
+    DialogView();
+    // Routes an SDL event to the dialog window it is for; false when it is for none of them.
     bool TakeEvent(const SDL_Event& e);
-    View* Find(HWND dialog) const;
-    View* Open(HWND dialog);
-    void Close(View& view);
-    void Draw(View& view);
-    void DrawControls(View& view);
-    unsigned BannerTexture(int number, int& width, int& height);
+    DialogWindow* Find(HWND dialog) const;
+    DialogWindow* Open(HWND dialog);
+    void Close(DialogWindow& window);
 
     void* m_gl = nullptr;                      // the presenter's own GL context
-    std::vector<std::unique_ptr<View>> m_views;
+    std::vector<std::unique_ptr<DialogWindow>> m_windows;
     bool m_bKeepPictures = false;
-    unsigned m_banner = 0;                     // GL texture of the bitmap resource, made on first use
-    int m_iBannerNumber = 0, m_iBannerWidth = 0, m_iBannerHeight = 0;
+    BannerTexture m_banner;                    // lives in m_gl
 };
 
 }  // namespace platform::win

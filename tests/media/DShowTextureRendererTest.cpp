@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,38 @@ bool ReachesOneSecondEarly(IMediaPosition* position, std::chrono::steady_clock::
     }
     return false;
 }
+
+// The system's error, counting its deletions.
+struct CCountedError : CErrorException {
+    CCountedError(const std::string& strText, std::atomic<int>* pDeleted) : CErrorException(strText), m_pDeleted(pDeleted) {}
+    ~CCountedError() override { ++*m_pDeleted; }
+    std::atomic<int>* m_pDeleted;
+};
+
+// A texture whose every lock throws, as a failing device call on the streaming thread would.
+class CThrowingTexture final : public IDirect3DTexture9 {
+public:
+    explicit CThrowingTexture(std::atomic<int>* pDeleted) : m_pDeleted(pDeleted) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }   // lives on the test's stack
+    HRESULT GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return 1; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return E_NOTIMPL; }
+    HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override {
+        ++m_locks;
+        throw new CCountedError("Texture lost!", m_pDeleted);
+    }
+    HRESULT UnlockRect(UINT) override { return D3D_OK; }
+
+    std::atomic<int> m_locks{0};
+
+private:
+    std::atomic<int>* m_pDeleted;
+};
 
 template <class F>
 std::string Thrown(F f) {
@@ -196,6 +229,29 @@ TEST_F(DShowTextureRendererTest, UnconvertibleTextureFormatIsLoggedByThePoll) {
     D3DLOCKED_RECT r{};
     ASSERT_EQ(video.m_pTextureRenderer->m_pTexture->LockRect(0, &r, nullptr, 0), D3D_OK);
     video.m_pTextureRenderer->m_pTexture->UnlockRect(0);
+}
+
+TEST_F(DShowTextureRendererTest, AnErrorThrownWhileRenderingAFrameIsLoggedByThePollAndFreed) {
+    WriteVideo();
+    std::atomic<int> deleted{0};
+    CThrowingTexture texture(&deleted);
+    {
+        CDShowTextureRenderer video;
+        video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
+        ASSERT_TRUE(video.m_pTextureRenderer && video.m_pTextureRenderer->m_pTexture);
+        video.m_pTextureRenderer->m_pTexture->Release();
+        video.m_pTextureRenderer->m_pTexture = &texture;   // before the graph runs: no frame has reached it
+        video.Start();
+        const std::string line = "Video frame not shown: Texture lost!";
+        for (auto deadline = std::chrono::steady_clock::now() + 10s; !Logged(line) && std::chrono::steady_clock::now() < deadline;) {
+            video.PollEvents();
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(Logged(line));
+    }
+    // Every frame threw a new error: logged, dropped while another waited, or freed with the graph, none leaks.
+    EXPECT_GE(texture.m_locks, 1);
+    EXPECT_EQ(deleted, texture.m_locks);
 }
 
 TEST_F(DShowTextureRendererTest, StartWithoutAGraphRaises) {

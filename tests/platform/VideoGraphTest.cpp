@@ -2,7 +2,11 @@
 // 24-bit RGB type, frames delivered bottom-up at their presentation times, end of stream and looping.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +14,7 @@
 
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
+#include "platform/win/Platform.h"
 #include "support/MediaFiles.h"
 
 namespace {
@@ -48,7 +53,8 @@ public:
         return m_setResult;
     }
     HRESULT DoRenderSample(IMediaSample* sample) override {
-        if (m_calls++ == throwAt) throw std::runtime_error("renderer fault");
+        const int call = calls++;
+        if (call >= throwFrom && call <= throwUntil) raise();
         BYTE* data = nullptr;
         if (FAILED(sample->GetPointer(&data))) return E_FAIL;
         Frame f{std::vector<BYTE>(data, data + sample->GetActualDataLength()), -1, Clock::now(), std::this_thread::get_id()};
@@ -71,7 +77,10 @@ public:
 
     std::vector<GUID> checked;
     int setCalls = 0;
-    int throwAt = -1;   // the call of DoRenderSample that throws
+    // The calls of DoRenderSample that throw, and how.
+    int throwFrom = INT_MAX, throwUntil = INT_MAX;
+    std::function<void()> raise = [] { throw std::runtime_error("renderer fault"); };
+    std::atomic<int> calls{0};
     CMediaType setType;
 
 private:
@@ -81,7 +90,6 @@ private:
     bool* m_destroyed;
     std::mutex m_mutex;
     std::vector<Frame> m_frames;
-    int m_calls = 0;
 };
 
 template <class T>
@@ -309,16 +317,100 @@ TEST_F(VideoGraphTest, TheSoundTrackOfAVideoStaysUnconnectedAndThePicturesPlay) 
     EXPECT_EQ(g.renderer->Frames().size(), 5u);
 }
 
-TEST_F(VideoGraphTest, ARendererThatThrowsLosesThatFrameAndStreamingGoesOn) {
+// An error thrown the way the system throws its own: a new object by pointer. It counts its deletions.
+struct CountedError : std::exception {
+    explicit CountedError(std::atomic<int>* deleted) : m_deleted(deleted) {}
+    ~CountedError() override { ++*m_deleted; }
+    const char* what() const noexcept override { return "texture lost"; }
+    std::atomic<int>* m_deleted;
+};
+
+// What an event carries of a thrown error: its text, "" when it carries none.
+std::string ThrownText(long code, LONG_PTR param2) {
+    const std::exception_ptr thrown = platform::av::EventException(code, param2);
+    if (!thrown) return "";
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception* e) {
+        return std::string("pointer: ") + e->what();
+    } catch (const std::exception& e) {
+        return std::string("value: ") + e.what();
+    } catch (...) {
+        return "other";
+    }
+}
+
+struct ThrowCase {
+    const char* name;
+    bool fixedStep;   // frames pulled by the main thread's poll instead of pushed by the streaming thread
+    bool byPointer;
+    const char* text;
+};
+
+class RendererThrowTest : public VideoGraphTest, public ::testing::WithParamInterface<ThrowCase> {
+protected:
+    void TearDown() override { platform::win::SetFixedStep(0); }
+};
+
+TEST_P(RendererThrowTest, ARendererThatThrowsLosesThatFrameAndTheErrorReachesTheEventsOnce) {
+    const ThrowCase& c = GetParam();
+    if (c.fixedStep) platform::win::SetFixedStep(1'000'000);   // the clock stands still: only the first frame is due
+    std::atomic<int> deleted{0};
     VideoGraph g(*s_dir / "count.avi");
     ASSERT_EQ(g.hrConnect, S_OK);
-    g.renderer->throwAt = 2;
+    g.renderer->throwFrom = g.renderer->throwUntil = c.fixedStep ? 0 : 2;
+    if (c.byPointer) g.renderer->raise = [&deleted] { throw new CountedError(&deleted); };
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_EQ(g.NextEvent(10000), EC_COMPLETE);
+
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    ASSERT_EQ(g.events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+    EXPECT_EQ(code, EC_ERROR_STILLPLAYING);
+    EXPECT_EQ(static_cast<HRESULT>(p1), E_FAIL);
+    EXPECT_EQ(ThrownText(code, p2), c.text);
+    EXPECT_EQ(deleted, 0);   // the event holds it until its parameters are freed
+    g.events->FreeEventParams(code, p1, p2);
+    EXPECT_EQ(deleted, c.byPointer ? 1 : 0);
+    if (c.fixedStep) return;
+
+    ASSERT_EQ(g.NextEvent(10000), EC_COMPLETE);   // streaming went on
     const auto frames = g.renderer->Frames();
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames - 1));
     EXPECT_EQ(FrameIndex(frames[1].bytes), 1);
     EXPECT_EQ(FrameIndex(frames[2].bytes), 3);
+    EXPECT_EQ(deleted, c.byPointer ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererThrowTest,
+    ::testing::Values(ThrowCase{"ByValue", false, false, "value: renderer fault"},
+                      ThrowCase{"ByPointer", false, true, "pointer: texture lost"},
+                      ThrowCase{"ByPointerFixedStep", true, true, "pointer: texture lost"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoGraphTest, ARendererFailingEveryFrameLeavesOneErrorWaitingAndTheEndStillComes) {
+    std::atomic<int> deleted{0};
+    {
+        VideoGraph g(*s_dir / "count.avi");
+        ASSERT_EQ(g.hrConnect, S_OK);
+        g.renderer->throwFrom = 0;
+        g.renderer->raise = [&deleted] { throw new CountedError(&deleted); };
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        for (auto deadline = Clock::now() + std::chrono::seconds(10); g.renderer->calls < kFrames && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(g.renderer->calls, kFrames);
+        EXPECT_EQ(g.NextEvent(10000), EC_ERROR_STILLPLAYING);
+        EXPECT_EQ(g.NextEvent(10000), EC_COMPLETE);
+        // The errors dropped while one waited are freed at once.
+        EXPECT_EQ(deleted, kFrames);
+
+        // Released with an error still waiting: freed with the graph.
+        g.renderer->ClearFrames();
+        ASSERT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+        for (auto deadline = Clock::now() + std::chrono::seconds(10); g.renderer->calls < 2 * kFrames && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(deleted, 2 * kFrames);
 }
 
 struct RefusalCase {

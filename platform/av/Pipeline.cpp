@@ -1,0 +1,127 @@
+#include "platform/av/Pipeline.h"
+
+#include <chrono>
+
+namespace platform::av {
+namespace {
+
+constexpr auto kPrerollTimeout = std::chrono::seconds(20);
+
+}  // namespace
+
+Pipeline::~Pipeline() { Shutdown(); }
+
+void Pipeline::Attach(GstElement* pipeline, bool endFromBus) {
+    m_pipeline = pipeline;
+    m_bEndFromBus = endFromBus;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &Pipeline::OnBusMessage, this, nullptr);
+    gst_object_unref(bus);
+}
+
+void Pipeline::Shutdown() {
+    if (m_pipeline) {
+        // Joins the streaming threads: no callback runs after this.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bBuilt = false;
+}
+
+HRESULT Pipeline::Preroll() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bPrerolled = false;
+        m_bFailed = false;
+    }
+    const GstStateChangeReturn r = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    if (r != GST_STATE_CHANGE_ASYNC) return S_OK;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool done = m_cv.wait_for(lock, kPrerollTimeout, [this] { return m_bPrerolled || m_bFailed; });
+    return done && !m_bFailed ? S_OK : E_FAIL;
+}
+
+void Pipeline::MarkBuilt() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bBuilt = true;
+}
+
+bool Pipeline::Built() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bBuilt;
+}
+
+void Pipeline::Fail() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bFailed = true;
+    m_cv.notify_all();
+}
+
+void Pipeline::PushEvent(long code, LONG_PTR param1) {
+    if (Built()) m_events.Push(code, param1);
+}
+
+GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {
+    auto* pipeline = static_cast<Pipeline*>(self);
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE: {
+            std::lock_guard<std::mutex> lock(pipeline->m_mutex);
+            pipeline->m_bPrerolled = true;
+            pipeline->m_cv.notify_all();
+            break;
+        }
+        case GST_MESSAGE_EOS:
+            if (pipeline->m_bEndFromBus) pipeline->PushEvent(EC_COMPLETE, S_OK);
+            break;
+        case GST_MESSAGE_ERROR:
+            pipeline->Fail();
+            pipeline->PushEvent(EC_ERRORABORT, E_FAIL);
+            break;
+        default:
+            break;
+    }
+    return GST_BUS_DROP;
+}
+
+HRESULT Pipeline::SetPlaying(bool playing) {
+    {
+        // Whatever the main thread set up before this change is visible to the streaming threads, which
+        // take the lock before each frame (GStreamer's own hand-over is not something to lean on).
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    const GstStateChangeReturn r = gst_element_set_state(m_pipeline, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    m_bPlaying = playing;
+    return r == GST_STATE_CHANGE_ASYNC ? S_FALSE : S_OK;
+}
+
+HRESULT Pipeline::WaitState(LONG msTimeout) {
+    const GstClockTime timeout = msTimeout < 0 ? GST_CLOCK_TIME_NONE : static_cast<GstClockTime>(msTimeout) * GST_MSECOND;
+    const GstStateChangeReturn r = gst_element_get_state(m_pipeline, nullptr, nullptr, timeout);
+    if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    return r == GST_STATE_CHANGE_ASYNC ? VFW_S_STATE_INTERMEDIATE : S_OK;
+}
+
+HRESULT Pipeline::Seek(GstSeekType startType, gint64 start, GstSeekType stopType, gint64 stop) {
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME, flags, startType, start, stopType, stop)) return E_FAIL;
+    if (startType == GST_SEEK_TYPE_SET) OnSeek(static_cast<GstClockTime>(start));
+    return S_OK;
+}
+
+HRESULT Pipeline::Query(bool duration, LONGLONG* value) {
+    gint64 ns = 0;
+    const bool ok = duration ? gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &ns)
+                             : gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &ns);
+    if (!ok || ns < 0) return E_FAIL;
+    *value = ns / 100;
+    return S_OK;
+}
+
+}  // namespace platform::av

@@ -1,0 +1,182 @@
+#include "platform/win/DialogWindow.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/win/DialogUnits.h"
+
+namespace platform::win {
+namespace {
+
+constexpr float kFontPixels = 11.0f;
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const ImVec4 kFace{0.94f, 0.94f, 0.94f, 1.0f};   // the dialog background
+
+const ControlTemplate* DefaultButton(const DialogTemplate& t) {
+    for (const ControlTemplate& c : t.controls)
+        if (c.kind == ControlKind::DefaultButton) return &c;
+    return nullptr;
+}
+
+// Flat, light and square, near the look of the templates' dialogs.
+void SetDialogStyle() {
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = style.FrameRounding = style.ScrollbarRounding = style.GrabRounding = 0;
+    style.WindowPadding = ImVec2(0, 0);
+    style.WindowBorderSize = 0;
+    style.FrameBorderSize = 1;
+    style.FramePadding = ImVec2(4, 1);
+    style.ItemInnerSpacing = ImVec2(4, 2);
+    style.Colors[ImGuiCol_WindowBg] = kFace;
+    style.Colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1.0f);
+    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.90f, 0.95f, 1.0f, 1.0f);
+    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.80f, 0.89f, 0.98f, 1.0f);
+    style.Colors[ImGuiCol_Border] = ImVec4(0.68f, 0.68f, 0.68f, 1.0f);
+    style.Colors[ImGuiCol_FrameBg] = ImVec4(1, 1, 1, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<DialogWindow> DialogWindow::Create(HWND dialog) {
+    const DialogState* state = DialogOf(dialog);
+    if (!state || !state->tpl) return nullptr;
+    const DialogTemplate& t = *state->tpl;
+    const int w = DialogUnitsToPixelsX(t.width), h = DialogUnitsToPixelsY(t.height);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (!(t.style & DS_CENTER)) {
+        // Kept on the screen, as the dialog manager keeps top-level dialogs.
+        SDL_Rect screen{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || screen.w <= 0) screen = {0, 0, 1 << 16, 1 << 16};
+        x = std::clamp(screen.x + DialogUnitsToPixelsX(t.x), screen.x, std::max(screen.x, screen.x + screen.w - w));
+        y = std::clamp(screen.y + DialogUnitsToPixelsY(t.y), screen.y, std::max(screen.y, screen.y + screen.h - h));
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (t.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    SDL_Window* window = SDL_CreateWindow(t.caption, x, y, w, h, flags);
+    if (!window) return nullptr;
+    return std::unique_ptr<DialogWindow>(new DialogWindow(dialog, window));
+}
+
+DialogWindow::~DialogWindow() {
+    if (m_imgui) {
+        SDL_GL_MakeCurrent(m_window, m_gl);
+        ImGui::SetCurrentContext(m_imgui);
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(m_imgui);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+    SDL_DestroyWindow(m_window);
+}
+
+bool DialogWindow::Start(SDL_GLContext gl) {
+    if (SDL_GL_MakeCurrent(m_window, gl) != 0) return false;
+    SDL_GL_SetSwapInterval(0);   // never hold up the frame loop waiting for a retrace
+    ImGuiContext* imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;   // no files written
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    // A proportional font near the templates' 8-point one; ImGui's own where it is not installed.
+    if (!std::filesystem::exists(kFontFile) || !io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels))
+        io.Fonts->AddFontDefault();
+    SetDialogStyle();
+    if (!ImGui_ImplSDL2_InitForOpenGL(m_window, gl) || !ImGui_ImplOpenGL3_Init("#version 150")) {
+        ImGui::DestroyContext(imgui);
+        return false;
+    }
+    m_gl = gl;
+    m_imgui = imgui;
+    return true;
+}
+
+bool DialogWindow::TakeEvent(const SDL_Event& e) {
+    pendingFrames = kFramesAfterInput;
+    const DialogState* state = DialogOf(m_dialog);
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            m_mouseX = static_cast<float>(e.motion.x);
+            m_mouseY = static_cast<float>(e.motion.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return true;
+            m_mouseX = static_cast<float>(e.button.x);
+            m_mouseY = static_cast<float>(e.button.y);
+            m_mouseHeld = e.type == SDL_MOUSEBUTTONDOWN;
+            if (m_mouseHeld) m_mousePressed = true;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessageA(m_dialog, WM_CLOSE, 0, 0);
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) m_mouseX = m_mouseY = -FLT_MAX;
+            break;
+        case SDL_KEYDOWN:
+            // The dialog manager's keys: Escape cancels, Enter presses the default button.
+            if (e.key.keysym.sym == SDLK_ESCAPE) {
+                PostMessageA(m_dialog, WM_COMMAND, IDCANCEL, 0);
+                return true;
+            }
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                if (const ControlTemplate* def = state ? DefaultButton(*state->tpl) : nullptr) {
+                    PostCommand(m_dialog, def->id, BN_CLICKED);
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    ImGui::SetCurrentContext(m_imgui);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return true;
+}
+
+void DialogWindow::Draw(BannerTexture& banner, bool keepPicture) {
+    if (SDL_GL_MakeCurrent(m_window, m_gl) != 0) return;
+    ImGui::SetCurrentContext(m_imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    if (w > 0 && h > 0) io.DisplayFramebufferScale = ImVec2(static_cast<float>(dw) / w, static_cast<float>(dh) / h);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    io.DeltaTime = lastDraw ? std::max(1e-4f, static_cast<float>(now - lastDraw) /
+                                                  static_cast<float>(SDL_GetPerformanceFrequency()))
+                            : 1.0f / 60.0f;
+    io.MousePos = ImVec2(m_mouseX, m_mouseY);
+    io.MouseDown[0] = m_mouseHeld || m_mousePressed;
+    m_mousePressed = false;
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    if (m_controls.Draw(m_dialog, banner)) pendingFrames = std::max(pendingFrames, 1);
+    ImGui::Render();
+
+    glViewport(0, 0, dw, dh);
+    glClearColor(kFace.x, kFace.y, kFace.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (keepPicture) {
+        Picture& p = m_picture;
+        p.width = dw;
+        p.height = dh;
+        p.rgba.resize(static_cast<std::size_t>(dw) * dh * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        // GL's rows start at the bottom.
+        const std::size_t row = static_cast<std::size_t>(dw) * 4;
+        for (int y = 0; y < dh / 2; ++y)
+            std::swap_ranges(p.rgba.begin() + y * row, p.rgba.begin() + (y + 1) * row, p.rgba.begin() + (dh - 1 - y) * row);
+    }
+    SDL_GL_SwapWindow(m_window);
+}
+
+}  // namespace platform::win
