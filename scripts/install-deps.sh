@@ -16,6 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly mkvtoolnix
   # test
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
+  # test media are made with gst-launch-1.0
+  gstreamer1.0-tools
   # CI: sanitizer builds and libFuzzer targets
   clang-14 libclang-rt-14-dev
 )
