@@ -32,6 +32,14 @@ namespace {
 
 constexpr int kExitFailure = 1;   // after a "CRITICAL ERROR": a failure must not look like success
 
+// Whichever way the process ends (the production's end exits inside a frame), a log that lost lines
+// must not end with exit code 0.
+void FailAfterLogErrorAtExit() {
+    if (LogFileError().empty()) return;
+    std::fflush(nullptr);
+    std::_Exit(kExitFailure);
+}
+
 int FatalBox(const char* szText) {
     MessageBoxExA(nullptr, szText, "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
     return kExitFailure;
@@ -39,6 +47,8 @@ int FatalBox(const char* szText) {
 
 int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
+    static const bool bHooked = std::atexit(FailAfterLogErrorAtExit) == 0;
+    (void)bHooked;
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
@@ -122,7 +132,7 @@ int Run(HINSTANCE hInstance) {
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
-    if (pBenchmark) pBenchmark->Finish();
+    if (pBenchmark && !pBenchmark->Finish()) return kExitFailure;
     if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);
