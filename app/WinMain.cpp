@@ -11,6 +11,7 @@
 #include "app/FrameRate.h"
 #include "app/LoadingScreen.h"
 #include "app/Log.h"
+#include "app/OffscreenNotice.h"
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/ScriptWatcher.h"
@@ -57,6 +58,7 @@ int Run(HINSTANCE hInstance) {
     CDemoWindow* pWindow = new CDemoWindow(hInstance, g_SelectedMode);
     if (!pWindow->IniWindow(g_bFullscreen)) return FatalBox("Can't initiate the window!");
     if (!pWindow->InitDevice()) return FatalBox("Can't initiate the device!");
+    std::unique_ptr<COffscreenNotice> pNotice = COffscreenNotice::FromPlatform();
     SetDemoWindow(pWindow);
 
     CControlPanel* pControlPanel = new CControlPanel(hInstance);
@@ -127,11 +129,13 @@ int Run(HINSTANCE hInstance) {
             pDemo->Render();
         if (pBenchmark) pBenchmark->EndFrame();
         if (pCapture) pCapture->EndFrame();
+        if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
+    if (pNotice) pNotice->Finish();
     if (pBenchmark && !pBenchmark->Finish()) return kExitFailure;
     if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 
