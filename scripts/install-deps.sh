@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package Lumaris needs to build, run and test; only what is missing.
-# Runs as root (no sudo); quiet when everything is already there.
+# Runs as root (no sudo; an ordinary user is told the sudo command); quiet when everything is already there.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,7 +27,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages (${missing[*]}); run as root to install them" >&2
+  self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+  echo "install-deps: missing packages (${missing[*]}); run as root to install them: sudo $self" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
