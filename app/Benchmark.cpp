@@ -1,9 +1,11 @@
 #include "app/Benchmark.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "app/Log.h"
@@ -23,7 +25,10 @@ CBenchmark* g_pActiveBenchmark = nullptr;
 
 // The production ends the process inside a frame: the report is printed then.
 void FinishAtExit() {
-    if (g_pActiveBenchmark) g_pActiveBenchmark->Finish();
+    if (g_pActiveBenchmark && !g_pActiveBenchmark->Finish()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 std::string StatsJson(const CFrameStats& s) {
@@ -113,10 +118,11 @@ CBenchmarkReport CBenchmark::Report() const {
     return r;
 }
 
-void CBenchmark::Finish() {
-    if (m_bFinished) return;
+bool CBenchmark::Finish() {
+    if (m_bFinished) return m_bWritten;
     m_bFinished = true;
     const CBenchmarkReport r = Report();
-    std::printf("%s%s\n", r.Table().c_str(), r.Json().c_str());
-    std::fflush(stdout);
+    m_bWritten = std::printf("%s%s\n", r.Table().c_str(), r.Json().c_str()) >= 0 && std::fflush(stdout) == 0;
+    if (!m_bWritten) std::fprintf(stderr, "lumaris: cannot write the benchmark report: %s\n", std::strerror(errno));
+    return m_bWritten;
 }

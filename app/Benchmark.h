@@ -41,8 +41,9 @@ public:
 
     // After the demo drew a frame: waits for the GPU and records the frame's time under its scene.
     void EndFrame();
-    // Prints the report once; later calls do nothing.
-    void Finish();
+    // Prints the report once; later calls do nothing. False when it could not be written whole (the
+    // reason is on stderr then): a benchmark whose figures went nowhere has failed.
+    bool Finish();
     CBenchmarkReport Report() const;
 
 private:
@@ -53,4 +54,5 @@ private:
     std::chrono::steady_clock::time_point m_tLastEnd;
     double m_fStartupSeconds = -1;   // until the first frame is done
     bool m_bFinished = false;
+    bool m_bWritten = false;
 };

@@ -12,6 +12,7 @@
 #include "app/SetupDialog.h"
 #include "app/WinMain.h"
 #include "demo/Demo.h"
+#include "media/MediaFiles.h"
 #include "platform/av/VideoEncoder.h"
 #include "platform/gfx/PixelReadRing.h"
 #include "platform/gfx/ReadBack.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kMusicFile = "./Lumaris.mp3";
 constexpr double kProgressEvery = 0.5;   // seconds between progress lines
 constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not looked for
 
@@ -89,7 +89,8 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         settings.width = uWidth;
         settings.height = uHeight;
         settings.fps = c.m_iFps;
-        if (std::filesystem::is_regular_file(kMusicFile)) settings.musicPath = kMusicFile;
+        const std::string strMusic = FindMediaFile("Lumaris.mp3");
+        if (std::filesystem::is_regular_file(strMusic)) settings.musicPath = strMusic;
         settings.musicStart = FrameTime(c.m_iFirstFrame, c.m_iFps);
         std::string strError;
         c.m_pEncoder = platform::av::VideoEncoder::Open(settings, &strError);
@@ -98,7 +99,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
             throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
         }
         if (!c.m_pEncoder->HasSound()) {
-            const std::string strWhy = settings.musicPath.empty() ? std::string("can't read ") + kMusicFile
+            const std::string strWhy = settings.musicPath.empty() ? "can't read " + strMusic
                                                                   : c.m_pEncoder->SoundProblem();
             g_Log.Append("- The capture has no sound: ").Append(strWhy).EndLine(g_cEndLine);
         }

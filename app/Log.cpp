@@ -1,6 +1,8 @@
 #include "app/Log.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,15 @@ CLog g_Log;
 namespace {
 
 constexpr int kLogList = 1002;
+
+std::string g_strFileError;
+
+// Called right after the failed open or write, while errno still says why.
+void NoteFileError(const char* szPath) {
+    if (!g_strFileError.empty()) return;
+    g_strFileError = std::string(szPath) + ": " + std::strerror(errno);
+    std::fprintf(stderr, "lumaris: cannot write the log %s\n", g_strFileError.c_str());
+}
 
 char* CopyPath(const char* szPath) {
     if (!szPath) return nullptr;
@@ -37,6 +48,8 @@ INT_PTR LogDialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 }
 
 }  // namespace
+
+const std::string& LogFileError() { return g_strFileError; }
 
 CLog::CLog() : CLog(nullptr, nullptr) {}
 
@@ -117,6 +130,7 @@ CLog& CLog::EndLine(char c) {
             file << buffer.get() << '\n';
             file.flush();
         }
+        if (!file) NoteFileError(m_szLogFile);
     }
     const LRESULT count = SendDlgItemMessageA(m_hWnd, kLogList, LB_GETCOUNT, 0, 0);
     SendDlgItemMessageA(m_hWnd, kLogList, LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);

@@ -39,6 +39,10 @@ private:
 extern CLog g_Log;
 constexpr char g_cEndLine = '\n';
 
+// "FILE: reason" of the first line that could not be written to a log file; empty while all got there.
+// The first failure is also reported on stderr at once.
+const std::string& LogFileError();
+
 std::string FormatString(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 class CErrorException : public std::exception {

@@ -7,20 +7,49 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <string>
+#include <system_error>
 
 COptions g_Options;
 
 namespace {
 
-bool ParseMode(const std::string& text, COptions& o) {
-    static const std::regex mode(R"((\d{2,5})x(\d{2,5})(?:@(\d{1,3}))?)");
+std::string FormatSize(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Any size in between is taken: full screen never changes the video mode, so a size the display does not
+// list is added to the list. Below the smallest a capture's video muxer refuses the frames; above the
+// largest no GL driver gives a framebuffer.
+constexpr int kSmallestMode = 16, kLargestMode = 16384, kHighestRefresh = 1000;
+
+// Empty when `text` is a mode the program takes (then in `o`), else what is wrong with it.
+std::string ParseMode(const std::string& text, COptions& o) {
+    static const std::regex mode(R"((\d{1,9})x(\d{1,9})(?:@(\d{1,9}))?)");
     std::smatch m;
-    if (!std::regex_match(text, m, mode)) return false;
-    o.iModeWidth = std::stoi(m[1]);
-    o.iModeHeight = std::stoi(m[2]);
-    o.iModeRefresh = m[3].matched ? std::stoi(m[3]) : 0;
-    return true;
+    if (!std::regex_match(text, m, mode)) return "expected WxH or WxH@HZ: " + text;
+    const int w = std::stoi(m[1]), h = std::stoi(m[2]), hz = m[3].matched ? std::stoi(m[3]) : 0;
+    if (w < kSmallestMode || h < kSmallestMode)
+        return FormatSize(w, h) + " is below the smallest mode the program takes, " +
+               FormatSize(kSmallestMode, kSmallestMode);
+    if (w > kLargestMode || h > kLargestMode)
+        return FormatSize(w, h) + " is above the largest mode the program takes, " +
+               FormatSize(kLargestMode, kLargestMode);
+    if (m[3].matched && (hz < 1 || hz > kHighestRefresh))
+        return "a refresh rate of " + std::to_string(hz) + " Hz: expected 1 to " + std::to_string(kHighestRefresh);
+    o.iModeWidth = w;
+    o.iModeHeight = h;
+    o.iModeRefresh = hz;
+    return {};
+}
+
+// A file's folder must exist: a path into a missing folder is a slip in the command, found before the
+// minutes of rendering it would otherwise waste. Empty when it does.
+std::string MissingFolder(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
+    return "no folder " + folder.string() + " for " + file;
 }
 
 bool ParseShot(const std::string& text, COptions& o) {
@@ -75,6 +104,37 @@ std::string CheckCapture(const std::string& out, const std::string& codec, COpti
 // production: a frame that close counts as "at" it (184.8 at 25 fps is frame 4620, not 4621).
 int FrameAt(float seconds, int iFps) { return static_cast<int>(std::ceil(static_cast<double>(seconds) * iFps - 0.02)); }
 
+// Each option shows what it takes (FILE, S, WxH[@HZ]) and nothing else: what goes with what is said in
+// its description, in words.
+class CHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        return opt->get_type_size() == 0 ? std::string() : " " + opt->get_type_name();
+    }
+};
+
+constexpr const char* kHelpFooter = R"(Examples:
+  lumaris --windowed --mode 1280x720
+      play in a window of 1280x720, without the setup dialog
+  lumaris --windowed --mode 1280x720 --start 60 --tools
+      play from demo time 60 s with the log window and the control panel
+  lumaris --capture lumaris.mkv --mode 1920x1080 --fps 60
+      record the whole production with its music as a video
+  lumaris --headless --mode 800x600 --fixed-fps 10 --until 31 --shot 12:a.png --shot 30:b.png
+      render two stills without a display
+  lumaris --benchmark --mode 1280x720
+      measure the frame times of each scene
+
+Exit status:
+  0   the normal end, Escape, closing the window, Cancel in the setup dialog, --until
+  1   after a "CRITICAL ERROR", or when an output (--shot, --log, --capture, the benchmark
+      report) could not be written
+  2   a bad option
+)";
+
+// Range checks say nothing in the placeholder; the description says the range.
+CLI::Validator Between(int iLow, int iHigh) { return CLI::Range(iLow, iHigh).description(""); }
+
 }  // namespace
 
 float FrameTime(int iFrame, int iFps) { return static_cast<float>(static_cast<double>(iFrame) / iFps); }
@@ -87,36 +147,54 @@ int ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> shots;
     float start = 0, until = 0;
     bool windowed = false, fullscreen = false;
+    app.formatter(std::make_shared<CHelpFormatter>());
+    app.footer(kHelpFooter);
     app.add_flag("--no-setup", o.bNoSetup, "skip the setup dialog and take its preselected mode");
     auto* w = app.add_flag("--windowed", windowed, "play in a window");
-    app.add_flag("--fullscreen", fullscreen, "play in full screen")->excludes(w);
-    app.add_option("--mode", mode, "display mode WxH[@HZ] (implies --no-setup)");
+    app.add_flag("--fullscreen", fullscreen, "play in full screen (not with --windowed)")->excludes(w);
+    app.add_option("--mode", mode, "the display mode, e.g. 800x600 or 800x600@60 (implies --no-setup)")
+        ->type_name("WxH[@HZ]");
     app.add_flag("--headless", o.bHeadless, "offscreen device, no window system (implies --no-setup)");
-    app.add_option("--log", o.strLogFile, "also write every log line to FILE");
-    app.add_option("--script", o.strScriptFile, "read the demo script from FILE");
-    auto* optStart = app.add_option("--start", start, "start at demo time S");
-    auto* optUntil = app.add_option("--until", until, "end with exit code 0 once the demo time reaches S");
-    app.add_option("--fixed-fps", o.iFixedFps, "advance the clock exactly 1/N s per frame")->check(CLI::Range(1, 10000));
-    app.add_option("--shot", shots, "S:FILE.png: save the first frame presented at demo time >= S");
+    app.add_option("--log", o.strLogFile, "also write every log line to FILE")->type_name("FILE");
+    app.add_option("--script", o.strScriptFile, "read the demo script from FILE")->type_name("FILE");
+    auto* optStart = app.add_option("--start", start, "start at demo time S (seconds)")->type_name("S");
+    auto* optUntil =
+        app.add_option("--until", until, "end with exit code 0 once the demo time reaches S")->type_name("S");
+    app.add_option("--fixed-fps", o.iFixedFps, "advance the clock exactly 1/N s per frame (N from 1 to 10000)")
+        ->type_name("N")
+        ->check(Between(1, 10000));
+    app.add_option("--shot", shots, "save the first frame presented at demo time >= S as a PNG (repeatable)")
+        ->type_name("S:FILE.png");
     app.add_flag("--tools", o.bTools, "show the log window and the control panel");
-    auto* optBenchmark =
-        app.add_flag("--benchmark", o.bBenchmark, "run headless at a fixed step and print frame-time statistics");
+    auto* optBenchmark = app.add_flag("--benchmark", o.bBenchmark,
+                                      "run headless at a fixed step and print frame-time statistics (not with --capture)");
     auto* optCapture = app.add_option("--capture", o.strCapture,
                                       "render offline to OUT: .mkv/.mp4 video with the music, or a folder of PNG frames")
+                           ->type_name("OUT")
                            ->excludes(optBenchmark);
-    auto* optFps = app.add_option("--fps", o.iFps, "frames per second of --capture and --benchmark (default 60)")
-                       ->check(CLI::Range(1, 1000));
-    app.add_option("--frames", frames, "A:B: capture frames A to B-1 only (frame n is at n/fps s); A: to the end")
+    auto* optFps =
+        app.add_option("--fps", o.iFps, "frames per second of --capture and --benchmark (default 60, at most 1000)")
+            ->type_name("N")
+            ->check(Between(1, 1000));
+    app.add_option("--frames", frames,
+                   "with --capture: frames A to B-1 only (frame n is at n/fps s); A: to the end")
+        ->type_name("A:B")
         ->needs(optCapture)
         ->excludes(optStart)
         ->excludes(optUntil);
     app.add_option("--codec", codec, "h264 (default) or ffv1 (lossless, .mkv) for a video; png for a folder")
+        ->type_name("C")
         ->needs(optCapture);
     try {
         app.parse(argc, argv);
-        if (!mode.empty() && !ParseMode(mode, o)) throw CLI::ValidationError("--mode", "expected WxH or WxH@HZ: " + mode);
+        if (!mode.empty())
+            if (const std::string why = ParseMode(mode, o); !why.empty()) throw CLI::ValidationError("--mode", why);
         for (const std::string& s : shots)
             if (!ParseShot(s, o)) throw CLI::ValidationError("--shot", "expected S:FILE.png: " + s);
+        for (const CShotRequest& shot : o.shots)
+            if (const std::string why = MissingFolder(shot.strFile); !why.empty())
+                throw CLI::ValidationError("--shot", why);
+        if (const std::string why = MissingFolder(o.strLogFile); !why.empty()) throw CLI::ValidationError("--log", why);
         if (!frames.empty() && !ParseFrames(frames, o))
             throw CLI::ValidationError("--frames", "expected A:B with A < B, or A: " + frames);
         if (*optCapture) {

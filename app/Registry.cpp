@@ -1,6 +1,9 @@
 #include "app/Registry.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/LoadingScreen.h"
@@ -44,8 +47,13 @@ void SaveDueShots() {
         if (g_ShotsTaken[i] || t < g_Options.shots[i].fTime) continue;
         g_ShotsTaken[i] = true;
         if (image.pixels.empty() && !platform::gfx::ReadBackBuffer(g_pD3DX->GetDevice(), &image)) continue;
-        if (!platform::gfx::SavePng(image, g_Options.shots[i].strFile))
-            std::fprintf(stderr, "lumaris: cannot write %s\n", g_Options.shots[i].strFile.c_str());
+        if (!platform::gfx::SavePng(image, g_Options.shots[i].strFile)) {
+            // A run that renders stills has failed without them: end now, with the system's reason.
+            const std::string strText = "lumaris: cannot write " + g_Options.shots[i].strFile + ": " + std::strerror(errno);
+            std::fprintf(stderr, "%s\n", strText.c_str());
+            g_Log.Append(strText).EndLine(g_cEndLine);
+            ExitProcess(1);
+        }
     }
 }
 }  // namespace

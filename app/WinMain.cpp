@@ -11,6 +11,7 @@
 #include "app/FrameRate.h"
 #include "app/LoadingScreen.h"
 #include "app/Log.h"
+#include "app/OffscreenNotice.h"
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/ScriptWatcher.h"
@@ -32,6 +33,14 @@ namespace {
 
 constexpr int kExitFailure = 1;   // after a "CRITICAL ERROR": a failure must not look like success
 
+// Whichever way the process ends (the production's end exits inside a frame), a log that lost lines
+// must not end with exit code 0.
+void FailAfterLogErrorAtExit() {
+    if (LogFileError().empty()) return;
+    std::fflush(nullptr);
+    std::_Exit(kExitFailure);
+}
+
 int FatalBox(const char* szText) {
     MessageBoxExA(nullptr, szText, "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
     return kExitFailure;
@@ -39,6 +48,8 @@ int FatalBox(const char* szText) {
 
 int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
+    static const bool bHooked = std::atexit(FailAfterLogErrorAtExit) == 0;
+    (void)bHooked;
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
@@ -47,6 +58,7 @@ int Run(HINSTANCE hInstance) {
     CDemoWindow* pWindow = new CDemoWindow(hInstance, g_SelectedMode);
     if (!pWindow->IniWindow(g_bFullscreen)) return FatalBox("Can't initiate the window!");
     if (!pWindow->InitDevice()) return FatalBox("Can't initiate the device!");
+    std::unique_ptr<COffscreenNotice> pNotice = COffscreenNotice::FromPlatform();
     SetDemoWindow(pWindow);
 
     CControlPanel* pControlPanel = new CControlPanel(hInstance);
@@ -117,12 +129,14 @@ int Run(HINSTANCE hInstance) {
             pDemo->Render();
         if (pBenchmark) pBenchmark->EndFrame();
         if (pCapture) pCapture->EndFrame();
+        if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
-    if (pBenchmark) pBenchmark->Finish();
+    if (pNotice) pNotice->Finish();
+    if (pBenchmark && !pBenchmark->Finish()) return kExitFailure;
     if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);

@@ -6,6 +6,7 @@
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
+#include "media/MediaFiles.h"
 #include "media/Sound.h"
 #include "platform/win/Windows.h"
 #include "render/Camera.h"
@@ -40,7 +41,7 @@ CDemo::CDemo()
     g_hr = pDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
 
     // The music starts at the end of loading; the first frame puts it back in step with the clock.
-    GetSound()->LoadMP3("./Lumaris.mp3");
+    GetSound()->LoadMP3(FindMediaFile("Lumaris.mp3"));
     GetSound()->Play();
 }
 

@@ -3,6 +3,7 @@
 #include "app/LastResult.h"
 #include "app/Log.h"
 #include "fx/BumpMapping.h"
+#include "media/MediaFiles.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CTvCube::LoadMesh(std::string strMesh) {
 
 void CTvCube::LoadVideo(std::string strFile) {
     m_pVideo = new CDShowTextureRenderer();
-    m_pVideo->InitDShowTextureRenderer("./", strFile);
+    m_pVideo->InitDShowTextureRenderer(FindMediaFolder(strFile), strFile);
     m_pDiffuseTexture = m_pVideo->m_pTextureRenderer ? m_pVideo->m_pTextureRenderer->m_pTexture : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package Lumaris needs to build, run and test; only what is missing.
-# Runs as root (no sudo); quiet when everything is already there.
+# Runs as root (no sudo; an ordinary user is told the sudo command); quiet when everything is already there.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +14,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
   # capture: x264enc (ugly); mkvmerge joins captured parts
   gstreamer1.0-plugins-ugly mkvtoolnix
+  # package: the manual page from --help; CPack's shlibdeps (dpkg-shlibdeps, file); the package's checks
+  help2man dpkg-dev file lintian desktop-file-utils man-db
   # test
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
   # test media are made with gst-launch-1.0
@@ -29,7 +31,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages (${missing[*]}); run as root to install them" >&2
+  self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+  echo "install-deps: missing packages (${missing[*]}); run as root to install them: sudo $self" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

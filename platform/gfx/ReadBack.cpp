@@ -2,6 +2,10 @@
 
 #include <stb_image_write.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
@@ -54,15 +58,36 @@ bool ReadSurface(IDirect3DSurface9* surface, Image* image) {
 }
 
 bool SavePng(const Image& image, const std::string& path) {
-    if (image.width == 0 || image.height == 0) return false;
+    if (image.width == 0 || image.height == 0) {
+        errno = EINVAL;
+        return false;
+    }
     std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         rgb[i * 3] = static_cast<unsigned char>(image.pixels[i] >> 16);
         rgb[i * 3 + 1] = static_cast<unsigned char>(image.pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<unsigned char>(image.pixels[i]);
     }
-    return stbi_write_png(path.c_str(), static_cast<int>(image.width), static_cast<int>(image.height), 3, rgb.data(),
-                          static_cast<int>(image.width * 3)) != 0;
+    // Encoded in memory and written here: stb's own file writer does not notice a failed write or close
+    // (a full disk would pass as saved).
+    std::vector<unsigned char> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, static_cast<int>(image.width), static_cast<int>(image.height), 3,
+                                rgb.data(), static_cast<int>(image.width * 3))) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written) errno = writeError;
+    return written && closed;
 }
 
 }  // namespace platform::gfx

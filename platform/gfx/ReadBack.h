@@ -19,7 +19,8 @@ struct Image {
 bool ReadBackBuffer(IDirect3DDevice9* device, Image* image);
 // A surface of a render-target or lockable texture, or the back buffer.
 bool ReadSurface(IDirect3DSurface9* surface, Image* image);
-// Writes the image as an 8-bit RGB PNG (alpha dropped: the back buffer has none).
+// Writes the image as an 8-bit RGB PNG (alpha dropped: the back buffer has none). False with errno set
+// when the file could not be written whole.
 bool SavePng(const Image& image, const std::string& path);
 
 }  // namespace platform::gfx

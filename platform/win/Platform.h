@@ -9,6 +9,11 @@ namespace platform::win {
 // message boxes write to stderr and the clipboard stays inside the process.
 void SetHeadless(bool headless);
 bool IsHeadless();
+// True once windows went to the offscreen driver because DISPLAY and WAYLAND_DISPLAY were unset, not
+// because headless was asked for.
+bool NoDisplayFound();
+// Whether standard error is a terminal (a progress line that rewrites itself makes sense there only).
+bool ErrorOutputIsTerminal();
 
 // Deterministic time: each PeekMessageA (one per frame-loop pass) advances the performance counter by
 // exactly `nanoseconds`; 0 returns to the real monotonic clock.

@@ -20,6 +20,7 @@ std::deque<MSG> g_queue;
 EventHook g_hook;
 bool g_headless = false;
 bool g_videoUp = false;
+bool g_noDisplay = false;   // headless because no display was there, not because it was asked for
 constexpr LPARAM kShiftBit = LPARAM{1} << 25;   // unused by Win32 in key messages: the shift state
 
 bool Alive(HWND hwnd) { return std::find(g_windows.begin(), g_windows.end(), hwnd) != g_windows.end(); }
@@ -129,10 +130,11 @@ void Pump() {
 
 void SetHeadless(bool headless) { g_headless = headless; }
 bool IsHeadless() { return g_headless; }
+bool NoDisplayFound() { return g_noDisplay; }
 
 bool EnsureVideo() {
     if (g_videoUp) return true;
-    if (!g_headless && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) g_headless = true;
+    if (!g_headless && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) g_headless = g_noDisplay = true;
     if (g_headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;

@@ -95,6 +95,7 @@ constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
@@ -251,6 +252,10 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      void* arguments);
 HLOCAL LocalFree(HLOCAL mem);
 HMODULE GetModuleHandleA(LPCSTR name);
+// The full path of the running executable (module null or its own handle) and its length, or 0 with the
+// last error set. A path that does not fit is cut to size - 1 characters; the result is then `size`, the
+// last error ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 
 // Wide strings: UTF-16 code units, as the DOM hands them out (WideString.cpp). The ANSI code page of this

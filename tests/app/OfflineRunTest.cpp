@@ -117,3 +117,26 @@ TEST(FrameStats, MeanMedianAndNearestRank99thPercentile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModeOption, TakesEverySizeFromTheSmallestToTheLargestAndNothingOutside) {
+    struct Case {
+        const char* mode;
+        int code, width, height, refresh;
+    };
+    const Case cases[] = {
+        {"16x16", -1, 16, 16, 0},       {"16384x16384@1000", -1, 16384, 16384, 1000}, {"800x600@60", -1, 800, 600, 60},
+        {"15x600", 2, 0, 0, 0},         {"800x15", 2, 0, 0, 0},                       {"16385x600", 2, 0, 0, 0},
+        {"800x600@0", 2, 0, 0, 0},      {"800x600@1001", 2, 0, 0, 0},                 {"9999999999x600", 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Parse({"--headless", "--mode", c.mode}), c.code) << c.mode;
+        if (c.code != -1) continue;
+        EXPECT_EQ(g_Options.iModeWidth, c.width) << c.mode;
+        EXPECT_EQ(g_Options.iModeHeight, c.height) << c.mode;
+        EXPECT_EQ(g_Options.iModeRefresh, c.refresh) << c.mode;
+    }
+}
+
+}  // namespace

@@ -57,7 +57,7 @@ TEST(BadMusic, TheDemoPlaysSilentlyToTheEndOfItsRun) {
         testmedia::TempDir dir;
         LinkVideos(dir);
         if (c.present) Write(dir / "Lumaris.mp3", c.bytes);
-        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 2", dir.Path());
+        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 2", dir.Path(), LoneBinary());
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.stderrText;
         EXPECT_TRUE(InOrder(r.logLines, {"- Loading file: ./Lumaris.mp3", "End: CSound::LoadMP3()",
                                          "WinMain end... Good bye!"}))
@@ -121,7 +121,7 @@ TEST(BadVideo, AMissingEmptyOrCorruptVideoEndsWithItsMessageAndCodeOne) {
         LinkVideos(dir);
         fs::remove(dir / c.video);
         if (c.present) Write(dir / c.video, c.bytes);
-        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1", dir.Path());
+        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1", dir.Path(), LoneBinary());
         EXPECT_EQ(r.exitCode, 1) << c.video << "\n" << r.stderrText;
         EXPECT_NE(r.stderrText.find("CRITICAL ERROR: " + c.message), std::string::npos) << c.video << "\n" << r.stderrText;
     }

@@ -209,7 +209,7 @@ TEST(CaptureSound, WithoutTheMusicFileTheVideoHasNoSoundAndTheLogSaysWhy) {
     for (const char* video : {"fight1.avi", "fight2.avi"})
         if (std::filesystem::exists(video)) std::filesystem::copy_file(video, dir / video);
     const std::string out = dir / "silent.mkv";
-    const RunResult r = RunLumaris("--capture " + out + " --mode 64x48 --fps 25 --frames 0:10", dir.Path());
+    const RunResult r = RunLumaris("--capture " + out + " --mode 64x48 --fps 25 --frames 0:10", dir.Path(), LoneBinary());
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(InOrder(r.logLines, {"- The capture has no sound: can't read ./Lumaris.mp3"}));
     const probe::Streams s = probe::Discover(out);
