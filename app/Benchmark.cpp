@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/SetupDialog.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "demo/Demo.h"
 #include "platform/gfx/GpuFinish.h"
 #include "platform/win/Platform.h"

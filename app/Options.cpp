@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <regex>
 
-COptions g_Options;
-
 namespace {
 
 bool ParseMode(const std::string& text, COptions& o) {

@@ -10,12 +10,12 @@
 #include "app/DemoWindow.h"
 #include "app/FrameRate.h"
 #include "app/LoadingScreen.h"
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
-#include "app/Timer.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "demo/Demo.h"
 #include "media/Sound.h"
 #include "platform/res/Resource.h"
@@ -26,7 +26,6 @@
 bool g_bRunning = true;
 bool g_bReload = false;
 bool g_bPaused = false;
-int g_iFrameCount = 1;
 
 namespace {
 
@@ -63,7 +62,7 @@ int Run(HINSTANCE hInstance) {
     SetDemoTimer(pTimer);
 
     CXmlParser* pScriptStore = new CXmlParser();
-    pScriptStore->LoadXmlFile("./script/demo.xml");
+    pScriptStore->LoadXmlFile(g_Options.strScriptFile.empty() ? kBuiltInScript : g_Options.strScriptFile.c_str());
     pScriptStore->DumpContentToLog();
     SetScriptStore(pScriptStore);
 

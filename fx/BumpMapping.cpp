@@ -1,14 +1,13 @@
 #include "fx/BumpMapping.h"
 
-#include "app/DemoWindow.h"
-#include "app/LastResult.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "fx/TangentFrame.h"
 #include "platform/gfx/D3DXMath.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/ImageLoader.h"
 #include "render/Camera.h"
-#include "fx/TangentFrame.h"
 #include "render/Effect.h"
 #include "render/Mesh.h"
 
@@ -40,7 +39,7 @@ void LoadTangentFrameMesh(CMesh& mesh, int iResource, const std::string& strMesh
 
 void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture) {
     if (const int iResource = FindNamedResource(kBumpTextures, strFile))
-        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iResource),
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(), MAKEINTRESOURCE(iResource),
                                               ppTexture);
     else
         g_hr = D3DXCreateTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);
@@ -48,7 +47,7 @@ void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture
 
 void CreateCubeTexture(const std::string& strFile, IDirect3DCubeTexture9** ppTexture) {
     if (const int iResource = FindNamedResource(kCubeTextures, strFile))
-        g_hr = D3DXCreateCubeTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
+        g_hr = D3DXCreateCubeTextureFromResourceA(GetDevice(), GetWindowInstance(),
                                                   MAKEINTRESOURCE(iResource), ppTexture);
     else
         g_hr = D3DXCreateCubeTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);

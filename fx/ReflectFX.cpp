@@ -1,6 +1,6 @@
 #include "fx/ReflectFX.h"
 
-#include "app/LastResult.h"
+#include "core/LastResult.h"
 #include "fx/BumpMapping.h"
 
 namespace {

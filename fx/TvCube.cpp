@@ -1,7 +1,7 @@
 #include "fx/TvCube.h"
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 #include "fx/BumpMapping.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 
 namespace {
 

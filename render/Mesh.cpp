@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 namespace {
@@ -36,7 +35,7 @@ void CMesh::LoadMeshFromResource(int iId) {
     g_Log.StartScope("CMesh::LoadMeshFromResource");
     g_Log.Append("- Loading resource: ").AppendInt(iId).EndLine(g_cEndLine);
     ID3DXBuffer* pMaterialBuffer = nullptr;
-    g_hr = D3DXLoadMeshFromXResource(GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iId), "X", D3DXMESH_SYSTEMMEM,
+    g_hr = D3DXLoadMeshFromXResource(GetWindowInstance(), MAKEINTRESOURCE(iId), "X", D3DXMESH_SYSTEMMEM,
                                      GetDevice(), nullptr, &pMaterialBuffer, nullptr, &m_dwNumMaterials, &m_pMesh);
     if (FAILED(g_hr) || !m_pMesh) {
         // Left empty: nothing draws, clones or optimises a mesh that is not there.
@@ -61,7 +60,7 @@ void CMesh::LoadMeshFromResource(int iId) {
         for (const TextureResource& t : kMaterialTextures)
             if (strName == t.szName) iResource = t.iResource;
         if (iResource) {
-            g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
+            g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(),
                                                   MAKEINTRESOURCE(iResource), &m_ppTextures[i]);
         } else {
             const std::string strPath = "data/" + strName;

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 namespace {
@@ -81,9 +80,9 @@ void CTextureImage::LoadTexture(std::string strDirectory, std::string strName) {
         if (strName == r.szName) pResource = &r;
     if (pResource) {
         g_Log.Append(pResource->szLogLine).EndLine(g_cEndLine);
-        m_fWidth = m_fBuiltWidth = static_cast<float>(GetDemoWindow()->GetWidth());
-        m_fHeight = m_fBuiltHeight = static_cast<float>(GetDemoWindow()->GetHeight());
-        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
+        m_fWidth = m_fBuiltWidth = static_cast<float>(GetWindowWidth());
+        m_fHeight = m_fBuiltHeight = static_cast<float>(GetWindowHeight());
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(),
                                               MAKEINTRESOURCE(pResource->iResource), &m_pTexture);
     } else {
         const std::string strPath = strDirectory + "/" + strName;

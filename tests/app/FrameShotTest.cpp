@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/Options.h"
-#include "app/Registry.h"
-#include "app/Timer.h"
 #include "app/WinMain.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "platform/win/Platform.h"
 #include "render/D3DX.h"
 

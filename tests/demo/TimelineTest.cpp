@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/DemoWindow.h"
-#include "app/FreeFlight.h"
 #include "app/Options.h"
-#include "app/Registry.h"
-#include "app/Timer.h"
 #include "app/WinMain.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "demo/Demo.h"
+#include "demo/FreeFlight.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
@@ -62,23 +62,20 @@ struct ReleasedDemo : CDemo {
 // A script store registered for the test: the built-in script, or the given text read as --script FILE.
 class RegisteredStore {
 public:
-    explicit RegisteredStore(const std::string& strText = "") : m_savedOptions(g_Options) {
+    explicit RegisteredStore(const std::string& strText = "") {
         if (!strText.empty()) {
             m_path = ::testing::TempDir() + "timeline_test_" + std::to_string(::getpid()) + ".xml";
             std::ofstream(m_path, std::ios::trunc) << strText;
-            g_Options.strScriptFile = m_path;
         }
-        m_store.LoadXmlFile("./script/demo.xml");
+        m_store.LoadXmlFile(m_path.empty() ? kBuiltInScript : m_path.c_str());
         SetScriptStore(&m_store);
     }
     ~RegisteredStore() {
         SetScriptStore(nullptr);
-        g_Options = m_savedOptions;
         if (!m_path.empty()) std::filesystem::remove(m_path);
     }
 
 private:
-    COptions m_savedOptions;
     std::string m_path;
     CXmlParser m_store;
 };

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "render/TextureImage.h"
 #include "tests/render/DrawingTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 #include "media/Sound.h"
 #include "support/MediaFiles.h"
 
