@@ -4,12 +4,6 @@
 #include "core/Log.h"
 #include "fx/BumpMapping.h"
 
-namespace {
-
-const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"box100.x", 121}};
-
-}  // namespace
-
 CTvCube::CTvCube()
     : m_pEffect(nullptr),
       m_pDiffuseTexture(nullptr),
@@ -39,7 +33,7 @@ void CTvCube::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, 
 void CTvCube::LoadCubeTexture(std::string strFile) { CreateCubeTexture(strFile, &m_pCubeTexture); }
 
 void CTvCube::LoadMesh(std::string strMesh) {
-    LoadTangentFrameMesh(*this, FindNamedResource(kMeshes, strMesh), strMesh);
+    LoadTangentFrameMesh(*this, strMesh, platform::res::kTvCube);
 }
 
 void CTvCube::LoadVideo(std::string strFile) {

@@ -4,22 +4,8 @@
 
 #include "core/Log.h"
 #include "core/Registry.h"
+#include "platform/res/Names.h"
 #include "render/D3DX.h"
-
-namespace {
-
-// The faces of the two textured sky boxes, carried as resources.
-struct TextureResource {
-    const char* szName;
-    int iResource;
-};
-const TextureResource kMaterialTextures[] = {
-    {"g_c00.png", 144}, {"g_c01.png", 145}, {"g_c02.png", 146}, {"g_c03.png", 147}, {"g_c04.png", 148},
-    {"g_c05.png", 143}, {"c_c00.png", 151}, {"c_c01.png", 152}, {"c_c02.png", 153}, {"c_c03.png", 154},
-    {"c_c04.png", 155}, {"c_c05.png", 150},
-};
-
-}  // namespace
 
 CMesh::CMesh() : m_pMesh(nullptr), m_pMaterials(nullptr), m_dwNumMaterials(0), m_ppTextures(nullptr) {}
 
@@ -56,12 +42,10 @@ void CMesh::LoadMeshFromResource(int iId) {
         const char* szTexture = pMaterials[i].pTextureFilename;
         if (!szTexture || !*szTexture) continue;
         const std::string strName = PathFindFileNameA(szTexture);
-        int iResource = 0;
-        for (const TextureResource& t : kMaterialTextures)
-            if (strName == t.szName) iResource = t.iResource;
-        if (iResource) {
+        // The sky boxes' faces are carried as resources.
+        if (const auto oiResource = platform::res::Lookup(platform::res::kMaterialTextures, strName)) {
             g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(),
-                                                  MAKEINTRESOURCE(iResource), &m_ppTextures[i]);
+                                                  MAKEINTRESOURCE(*oiResource), &m_ppTextures[i]);
         } else {
             const std::string strPath = "data/" + strName;
             g_Log.Append("- Loading textures: ").Append(strPath).EndLine(g_cEndLine);
