@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "core/ComRef.h"
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/Mesh.h"
@@ -11,14 +12,6 @@
 
 class CEffect;
 class CMesh;
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 // A new effect of `iResource` with the technique "bumpmap"; nothing is left behind when that throws.
 CEffect* CreateBumpMapEffect(int iResource);

@@ -2,20 +2,9 @@
 
 #include <vector>
 
+#include "core/ComRef.h"
 #include "core/LastResult.h"
 #include "core/Log.h"
-
-namespace {
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-}  // namespace
 
 CSound::CSound()
     : m_pGraphBuilder(nullptr),

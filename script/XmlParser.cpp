@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/ComRef.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "platform/dom/MsXml.h"
@@ -15,24 +16,6 @@
 namespace {
 
 constexpr int kScriptResource = 1;   // the built-in script, resource type "SCRIPT"
-
-// One interface reference, released when the scope ends (also when a reader throws).
-template <class I>
-class CComRef {
-public:
-    CComRef() = default;
-    CComRef(const CComRef&) = delete;
-    CComRef& operator=(const CComRef&) = delete;
-    ~CComRef() {
-        if (m_p) m_p->Release();
-    }
-    I* Get() const { return m_p; }
-    I** Out() { return &m_p; }
-    I* operator->() const { return m_p; }
-
-private:
-    I* m_p = nullptr;
-};
 
 class CBstr {
 public:

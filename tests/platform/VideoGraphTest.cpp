@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ComRef.h"
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
 #include "support/MediaFiles.h"
@@ -83,12 +84,6 @@ private:
     std::vector<Frame> m_frames;
     int m_calls = 0;
 };
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 // The graph for one file around one test renderer, built as the video texture builds it.
 struct VideoGraph {
