@@ -76,9 +76,13 @@ void CDShowTextureRenderer::InitDShowTextureRenderer(std::string strDir, std::st
         if (FAILED(g_hr)) Raise("Could not connect pins! hr=0x%x", g_hr);
     }
 
+    // A graph that cannot be run, positioned or asked for its end would be a frozen picture: a failed build.
     g_hr = m_pGB->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl));
+    if (FAILED(g_hr)) Raise("Could not get the media control of the graph! hr=0x%x", g_hr);
     g_hr = m_pGB->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&m_pMediaPosition));
+    if (FAILED(g_hr)) Raise("Could not get the media position of the graph! hr=0x%x", g_hr);
     g_hr = m_pGB->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pMediaEvent));
+    if (FAILED(g_hr)) Raise("Could not get the media events of the graph! hr=0x%x", g_hr);
     g_Log.EndScope();
 }
 
