@@ -36,6 +36,49 @@ int FatalBox(const char* szText) {
     return kExitFailure;
 }
 
+void StartDemoClock() {
+    CTimer* pTimer = new CTimer();
+    pTimer->InitTimer();
+    SetDemoTimer(pTimer);
+}
+
+enum class EBuild { StartUp, AfterF1 };
+
+// Makes and registers the music player, the demo clock and the demo. At start-up the clock starts before
+// the scenes load (their loading time is the first frame's time), the script store is read once, and the
+// loading screen also steps for the music and the finished demo. After F1 the clock starts once the scenes
+// are loaded, so the demo begins again at its start.
+CDemo* BuildDemo(EBuild eBuild) {
+    SetSound(new CSound());
+    if (eBuild == EBuild::StartUp) {
+        LoadingTick();
+        StartDemoClock();
+        CXmlParser* pScriptStore = new CXmlParser();
+        pScriptStore->LoadXmlFile(g_Options.strScriptFile.empty() ? kBuiltInScript : g_Options.strScriptFile.c_str());
+        pScriptStore->DumpContentToLog();
+        SetScriptStore(pScriptStore);
+    }
+    CDemo* pDemo = new CDemo();
+    if (eBuild == EBuild::StartUp) LoadingTick();
+    // Everything embedded has been turned into textures, meshes and effects by now.
+    platform::res::ReleaseResidentPages();
+    if (eBuild == EBuild::AfterF1) StartDemoClock();
+    return pDemo;
+}
+
+// Undoes BuildDemo before F1 builds the demo again; the script store stays.
+void TearDownDemo(CDemo* pDemo) {
+    pDemo->ReleaseScenes();
+    delete pDemo;
+    delete GetDemoTimer();
+    SetDemoTimer(nullptr);
+    if (CSound* pSound = GetSound()) {
+        pSound->Stop();
+        delete pSound;
+    }
+    SetSound(nullptr);
+}
+
 int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
@@ -54,22 +97,7 @@ int Run(HINSTANCE hInstance) {
     SetLoadingScreen(new CLoadingScreen());
     LoadingTick();
 
-    SetSound(new CSound());
-    LoadingTick();
-
-    CTimer* pTimer = new CTimer();
-    pTimer->InitTimer();
-    SetDemoTimer(pTimer);
-
-    CXmlParser* pScriptStore = new CXmlParser();
-    pScriptStore->LoadXmlFile(g_Options.strScriptFile.empty() ? kBuiltInScript : g_Options.strScriptFile.c_str());
-    pScriptStore->DumpContentToLog();
-    SetScriptStore(pScriptStore);
-
-    CDemo* pDemo = new CDemo();
-    LoadingTick();
-    // Everything embedded has been turned into textures, meshes and effects by now.
-    platform::res::ReleaseResidentPages();
+    CDemo* pDemo = BuildDemo(EBuild::StartUp);
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
@@ -88,21 +116,8 @@ int Run(HINSTANCE hInstance) {
         }
         if (g_bReload) {
             // F1 has already rebuilt the window and the device; the demo, clock and music follow.
-            pDemo->ReleaseScenes();
-            delete pDemo;
-            pDemo = nullptr;
-            delete GetDemoTimer();
-            SetDemoTimer(nullptr);
-            if (CSound* pSound = GetSound()) {
-                pSound->Stop();
-                delete pSound;
-            }
-            SetSound(new CSound());
-            pDemo = new CDemo();
-            platform::res::ReleaseResidentPages();
-            CTimer* pNewTimer = new CTimer();
-            pNewTimer->InitTimer();
-            SetDemoTimer(pNewTimer);
+            TearDownDemo(pDemo);
+            pDemo = BuildDemo(EBuild::AfterF1);
             frameRate.m_fReferenceTime = GetDemoTime();
             g_bReload = false;
         }
