@@ -24,6 +24,7 @@
 #include "render/Camera.h"
 #include "render/RenderTestSupport.h"
 #include "script/XmlParser.h"
+#include "support/ErrorOf.h"
 #include "support/MediaFiles.h"
 
 // Reads the music player's position (the class is a friend of CSound).
@@ -40,19 +41,6 @@ public:
 };
 
 namespace {
-
-// The message of the CErrorException that `f` throws, or "" when it throws none.
-template <class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
 
 // A demo object that hands back its scenes when it goes, as a replaced demo does: tests build many.
 struct ReleasedDemo : CDemo {

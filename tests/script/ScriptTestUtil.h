@@ -12,19 +12,7 @@
 
 #include "app/Options.h"
 #include "core/Log.h"
-
-// The message of the CErrorException that `f` throws, or "" when it throws none.
-template <class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
+#include "support/ErrorOf.h"
 
 class ScriptTest : public ::testing::Test {
 protected:
