@@ -1,4 +1,5 @@
-// The command line of the Linux build. Without options the program behaves exactly as designed.
+// The command line of the Linux build: parsed once into g_Options (core/Options.h), whose defaults leave
+// the program as it runs with no options.
 #pragma once
 #include "core/Options.h"
 
