@@ -1,4 +1,4 @@
-// --shot: the registry's frame bracket saves the first frame the frame loop presents at a time >= S.
+// --shot: the frame bracket (EndFrame) saves the first frame the frame loop presents at a time >= S.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 

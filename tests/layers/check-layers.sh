@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Keeps the code one-way: a folder includes only itself and the folders below it. Prints every include
-# that reaches up and fails if there is one. Usage: check-layers.sh [SOURCE_DIR]
+# Keeps the code one-way: a folder includes only itself and the folders below it, and no library needs the
+# linker to rescan a group. Prints every offence and fails if there is one. Usage: check-layers.sh [SOURCE_DIR]
 set -euo pipefail
 root=${1:-$(dirname "$0")/../..}
 cd "$root"
@@ -29,4 +29,6 @@ for folder in "${!allowed[@]}"; do
         bad=1
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' --include='*.h' --include='*.cpp' "$folder" || true)
 done
+# Libraries that link one way never need rescanning.
+if grep -rn 'LINK_GROUP' --exclude-dir=build --include=CMakeLists.txt --include='*.cmake' . ; then bad=1; fi
 exit $bad
