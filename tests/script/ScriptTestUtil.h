@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "core/Log.h"
 #include "support/ErrorOf.h"
 
