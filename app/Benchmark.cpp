@@ -8,11 +8,11 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/SetupDialog.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "demo/Demo.h"
 #include "platform/gfx/GpuFinish.h"
 #include "platform/win/Platform.h"

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/SetupDialog.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "demo/Demo.h"
 #include "media/MediaFiles.h"
 #include "platform/av/VideoEncoder.h"

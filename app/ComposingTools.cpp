@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/ControlPanel.h"
-#include "app/FreeFlight.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "demo/FreeFlight.h"
 #include "render/Camera.h"
 
 bool g_bMouseDown = false;

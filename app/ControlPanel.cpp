@@ -1,8 +1,8 @@
 #include "app/ControlPanel.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "media/Sound.h"
 #include "platform/win/Dialog.h"
 #include "script/XmlParser.h"

@@ -1,15 +1,25 @@
 #include "app/DemoWindow.h"
 
 #include "app/ComposingTools.h"
-#include "app/Log.h"
-#include "app/Registry.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 namespace {
 constexpr const char* kClassName = "#Quorvex Demo";
 constexpr int kWindowedX = 230, kWindowedY = 230;
+CDemoWindow* g_pDemoWindow = nullptr;
 }  // namespace
+
+void SetDemoWindow(CDemoWindow* pWindow) {
+    g_pDemoWindow = pWindow;
+    if (pWindow)
+        SetWindowFacts(pWindow->GetWidth(), pWindow->GetHeight(), pWindow->GetInstance());
+    else
+        SetWindowFacts(0, 0, nullptr);
+}
+CDemoWindow* GetDemoWindow() { return g_pDemoWindow; }
 
 CDemoWindow::CDemoWindow(HINSTANCE hInstance, D3DDISPLAYMODE mode)
     : m_hInstance(hInstance), m_hWnd(nullptr), m_strTitle("#Quorvex - Lumaris"), m_bFullscreen(false), m_Mode(mode) {}

@@ -31,4 +31,8 @@ private:
     D3DDISPLAYMODE m_Mode;
 };
 
+// The one render window; registering it also tells the subsystems its size and module.
+void SetDemoWindow(CDemoWindow* pWindow);
+CDemoWindow* GetDemoWindow();
+
 LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

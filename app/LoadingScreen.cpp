@@ -1,8 +1,9 @@
 #include "app/LoadingScreen.h"
 
 #include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "render/D3DX.h"
 #include "render/TextureImage.h"
 
 namespace {

@@ -2,13 +2,14 @@
 // thirty-fourth of the window width per tick; each tick logs a line and renders one whole frame.
 // There is one, registered with SetLoadingScreen and reached through LoadingTick(); it is never reset.
 #pragma once
+#include "core/Registry.h"
 
 class CTextureImage;
 
-class CLoadingScreen {
+class CLoadingScreen : public CLoadingProgress {
 public:
     CLoadingScreen();
-    void Tick();
+    void Tick() override;
 
     CTextureImage* m_pImage;   // owned
     float m_fProgress;         // uncovered fraction of the window width

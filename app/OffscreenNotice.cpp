@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/Capture.h"
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/win/Platform.h"
 
 const char* const COffscreenNotice::kText =

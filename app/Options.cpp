@@ -12,8 +12,6 @@
 #include <string>
 #include <system_error>
 
-COptions g_Options;
-
 namespace {
 
 std::string FormatSize(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }

@@ -1,38 +1,7 @@
-// The command line of the Linux build. Without options the program behaves exactly as designed.
+// The command line of the Linux build: parsed once into g_Options (core/Options.h), whose defaults leave
+// the program as it runs with no options.
 #pragma once
-#include <optional>
-#include <string>
-#include <vector>
-
-struct CShotRequest {
-    float fTime;            // save the first frame presented at demo time >= this
-    std::string strFile;    // PNG path
-};
-
-// What a capture writes.
-enum ECaptureFormat { CAPTURE_NONE, CAPTURE_H264, CAPTURE_FFV1, CAPTURE_PNG };
-
-struct COptions {
-    bool bNoSetup = false;
-    std::optional<bool> obFullscreen;   // --windowed / --fullscreen
-    int iModeWidth = 0, iModeHeight = 0, iModeRefresh = 0;   // --mode WxH[@HZ]; 0 = not given
-    bool bHeadless = false;
-    std::string strLogFile;
-    std::string strScriptFile;
-    std::optional<float> ofStart;
-    std::optional<float> ofUntil;
-    int iFixedFps = 0;
-    std::vector<CShotRequest> shots;
-    bool bTools = false;
-    bool bBenchmark = false;
-    std::string strCapture;                  // --capture OUT: a .mkv/.mp4 file, or a folder for PNG frames
-    ECaptureFormat eCapture = CAPTURE_NONE;
-    int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)
-    int iFirstFrame = 0;                     // first frame of a capture; frame n shows demo time n / fps
-    std::optional<int> oiEndFrame;           // one past the last frame; none: the end of the production
-};
-
-extern COptions g_Options;
+#include "core/Options.h"
 
 // The demo time of frame `iFrame` at `iFps` frames per second.
 float FrameTime(int iFrame, int iFps);

@@ -1,7 +1,7 @@
 #include "app/ScriptWatcher.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "script/XmlParser.h"
 
 CScriptWatcher::CScriptWatcher(std::string strFile) : m_strFile(std::move(strFile)) { Changed(); }

@@ -1,7 +1,7 @@
 #include "app/SetupDialog.h"
 
-#include "app/Log.h"
 #include "app/Options.h"
+#include "core/Log.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Dialog.h"
 

@@ -10,13 +10,13 @@
 #include "app/DemoWindow.h"
 #include "app/FrameRate.h"
 #include "app/LoadingScreen.h"
-#include "app/Log.h"
 #include "app/OffscreenNotice.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
-#include "app/Timer.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "demo/Demo.h"
 #include "media/Sound.h"
 #include "platform/res/Resource.h"
@@ -27,7 +27,6 @@
 bool g_bRunning = true;
 bool g_bReload = false;
 bool g_bPaused = false;
-int g_iFrameCount = 1;
 
 namespace {
 
@@ -44,6 +43,49 @@ void FailAfterLogErrorAtExit() {
 int FatalBox(const char* szText) {
     MessageBoxExA(nullptr, szText, "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
     return kExitFailure;
+}
+
+void StartDemoClock() {
+    CTimer* pTimer = new CTimer();
+    pTimer->InitTimer();
+    SetDemoTimer(pTimer);
+}
+
+enum class EBuild { StartUp, AfterF1 };
+
+// Makes and registers the music player, the demo clock and the demo. At start-up the clock starts before
+// the scenes load (their loading time is the first frame's time), the script store is read once, and the
+// loading screen also steps for the music and the finished demo. After F1 the clock starts once the scenes
+// are loaded, so the demo begins again at its start.
+CDemo* BuildDemo(EBuild eBuild) {
+    SetSound(new CSound());
+    if (eBuild == EBuild::StartUp) {
+        LoadingTick();
+        StartDemoClock();
+        CXmlParser* pScriptStore = new CXmlParser();
+        pScriptStore->LoadXmlFile(g_Options.strScriptFile.empty() ? kBuiltInScript : g_Options.strScriptFile.c_str());
+        pScriptStore->DumpContentToLog();
+        SetScriptStore(pScriptStore);
+    }
+    CDemo* pDemo = new CDemo();
+    if (eBuild == EBuild::StartUp) LoadingTick();
+    // Everything embedded has been turned into textures, meshes and effects by now.
+    platform::res::ReleaseResidentPages();
+    if (eBuild == EBuild::AfterF1) StartDemoClock();
+    return pDemo;
+}
+
+// Undoes BuildDemo before F1 builds the demo again; the script store stays.
+void TearDownDemo(CDemo* pDemo) {
+    pDemo->ReleaseScenes();
+    delete pDemo;
+    delete GetDemoTimer();
+    SetDemoTimer(nullptr);
+    if (CSound* pSound = GetSound()) {
+        pSound->Stop();
+        delete pSound;
+    }
+    SetSound(nullptr);
 }
 
 int Run(HINSTANCE hInstance) {
@@ -67,22 +109,7 @@ int Run(HINSTANCE hInstance) {
     SetLoadingScreen(new CLoadingScreen());
     LoadingTick();
 
-    SetSound(new CSound());
-    LoadingTick();
-
-    CTimer* pTimer = new CTimer();
-    pTimer->InitTimer();
-    SetDemoTimer(pTimer);
-
-    CXmlParser* pScriptStore = new CXmlParser();
-    pScriptStore->LoadXmlFile("./script/demo.xml");
-    pScriptStore->DumpContentToLog();
-    SetScriptStore(pScriptStore);
-
-    CDemo* pDemo = new CDemo();
-    LoadingTick();
-    // Everything embedded has been turned into textures, meshes and effects by now.
-    platform::res::ReleaseResidentPages();
+    CDemo* pDemo = BuildDemo(EBuild::StartUp);
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
@@ -101,21 +128,8 @@ int Run(HINSTANCE hInstance) {
         }
         if (g_bReload) {
             // F1 has already rebuilt the window and the device; the demo, clock and music follow.
-            pDemo->ReleaseScenes();
-            delete pDemo;
-            pDemo = nullptr;
-            delete GetDemoTimer();
-            SetDemoTimer(nullptr);
-            if (CSound* pSound = GetSound()) {
-                pSound->Stop();
-                delete pSound;
-            }
-            SetSound(new CSound());
-            pDemo = new CDemo();
-            platform::res::ReleaseResidentPages();
-            CTimer* pNewTimer = new CTimer();
-            pNewTimer->InitTimer();
-            SetDemoTimer(pNewTimer);
+            TearDownDemo(pDemo);
+            pDemo = BuildDemo(EBuild::AfterF1);
             frameRate.m_fReferenceTime = GetDemoTime();
             g_bReload = false;
         }

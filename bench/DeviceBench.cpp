@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "platform/gfx/D3DXMath.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/FixedFunction.h"

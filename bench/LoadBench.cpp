@@ -12,7 +12,7 @@
 
 #include "app/DemoWindow.h"
 #include "app/LoadingScreen.h"
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Platform.h"
 #include "render/D3DX.h"

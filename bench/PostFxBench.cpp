@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/DemoWindow.h"
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "fx/Blur2FX.h"
 #include "fx/BlurFX.h"
 #include "fx/GlowFX.h"

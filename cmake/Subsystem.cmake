@@ -1,19 +1,13 @@
-# One object library per subsystem folder, made of every .cpp in it.
-set(LUMARIS_SUBSYSTEM_TARGETS "")
+# One static library per subsystem folder, made of every .cpp in it, linking only the libraries below it
+# (DEPENDS); the link line follows from that order, with nothing to rescan.
 function(lumaris_subsystem name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/${name}/main/")
-  if(NOT srcs)
-    return()
-  endif()
   add_library(lumaris_${name} STATIC ${srcs})
   target_include_directories(lumaris_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(lumaris_${name} PRIVATE ${LUMARIS_WARNINGS})
-  target_link_libraries(lumaris_${name} PUBLIC lumaris_platform lumaris_resources)
-  if(name STREQUAL "app")
-    target_link_libraries(lumaris_app PRIVATE CLI11::CLI11)
-  endif()
-  set(LUMARIS_SUBSYSTEM_TARGETS ${LUMARIS_SUBSYSTEM_TARGETS} lumaris_${name} PARENT_SCOPE)
+  target_link_libraries(lumaris_${name} PUBLIC ${arg_DEPENDS})
 endfunction()
 
 # One GoogleTest executable per tests/ folder.
@@ -25,7 +19,7 @@ function(lumaris_test_folder name)
   add_executable(test_${name} ${srcs})
   target_compile_options(test_${name} PRIVATE ${LUMARIS_WARNINGS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${name} PRIVATE lumaris_core GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE lumaris_program GTest::gtest GTest::gmock GTest::gtest_main)
   if(name STREQUAL "platform")
     # Tests of the platform layer drive its libraries directly.
     target_link_libraries(test_${name} PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::GST PkgConfig::PUGIXML

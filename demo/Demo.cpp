@@ -1,8 +1,8 @@
 #include "demo/Demo.h"
 
-#include "app/FreeFlight.h"
-#include "app/Options.h"
-#include "app/Registry.h"
+#include "core/Options.h"
+#include "core/Registry.h"
+#include "demo/FreeFlight.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"

@@ -1,7 +1,7 @@
 #include "demo/LumarisScene1.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "demo/SceneParts.h"
 #include "fx/BlurFX.h"
 #include "fx/GlowFX.h"

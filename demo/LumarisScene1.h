@@ -1,9 +1,6 @@
-// The opening scene: fifty reflective cubes float around the television playing the first video inside
-// a sky box, seen by a camera that orbits the centre. The frame is drawn once into the glow and once for
-// display with the glow over it, under moving stripes and a border; it fades in from black while the
-// loading picture fades out, and ends with a rising blur and the title fading in.
-// The scene takes its times and camera animators from the script store once, at construction: it does
-// not follow script reloads.
+// The first scene of the timeline: builds its objects and effects once and draws each frame in two passes,
+// first what glows into the glow's target, then what is shown. Its times and camera animators are fetched
+// from the script store once, at construction, so a script reload does not reach it.
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"

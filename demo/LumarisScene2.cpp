@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "demo/SceneParts.h"
 #include "fx/BlurFX.h"
 #include "fx/GlowFX.h"

@@ -1,8 +1,5 @@
-// The second scene: the television, a flat box playing the second video in a reflective frame, turns in
-// front of a fixed camera while a hundred small mirrors drift past along x and wrap around, inside the
-// second sky box. The frame goes through the glow and then the blur; the title fades out at the start and
-// the picture fades to black at the end. Camera and television follow the script on every frame, and a
-// reload of the script replaces the scene's animators.
+// The second scene of the timeline: its frame goes through the glow and then the blur. It is a script
+// controllable: a reload replaces the animators it fetched, and camera and television read them every frame.
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"

@@ -1,7 +1,7 @@
 #include "demo/LumarisScene4.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "demo/SceneParts.h"
 #include "fx/Blur2FX.h"
 #include "fx/GlowFX.h"

@@ -1,8 +1,5 @@
-// The closing scene: the television of the opening turns inside a reflective hexagon ring in the first
-// sky box, seen by a camera circling the centre at a fixed distance. The frame goes through the glow and
-// then the depth-of-field blur, whose amount and brightness clear at the start and build up at the end;
-// the title, twice the window's size, zooms in from behind, and the picture fades to black.
-// A reload of the script re-reads the ring's mix, the blur's amount and all seven animators.
+// The last scene of the timeline: its frame goes through the glow and then the depth-of-field blur. It is a
+// script controllable: a reload re-reads the ring's mix, the blur's amount and all seven animators.
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"

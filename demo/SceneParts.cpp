@@ -1,7 +1,6 @@
 #include "demo/SceneParts.h"
 
-#include "app/DemoWindow.h"
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "fx/StripeFX.h"
 #include "fx/TvCube.h"
 #include "render/Mesh.h"
@@ -10,9 +9,9 @@
 
 namespace scene {
 
-float WindowWidth() { return static_cast<float>(GetDemoWindow()->GetWidth()); }
+float WindowWidth() { return static_cast<float>(GetWindowWidth()); }
 
-float WindowHeight() { return static_cast<float>(GetDemoWindow()->GetHeight()); }
+float WindowHeight() { return static_cast<float>(GetWindowHeight()); }
 
 CMesh* CreateSkyBox(int iResource) {
     CMesh* pSkyBox = new CMesh;

@@ -1,6 +1,6 @@
-// The script reader as --script reads it: the bytes are written to the file the option names, the store
-// loads it, dumps it to the log and is emptied again. Errors are the reader's exceptions; nothing else
-// may come out, and nothing may stay allocated.
+// The script reader as --script reads it: the bytes are written to a file, the store loads it by name,
+// dumps it to the log and is emptied again. Errors are the reader's exceptions; nothing else may come out,
+// and nothing may stay allocated.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Log.h"
-#include "app/Options.h"
+#include "core/Log.h"
 #include "script/XmlParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,11 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    g_Options.strScriptFile = path;
 
     CXmlParser store;
     try {
-        store.LoadXmlFile("./script/demo.xml");
+        store.LoadXmlFile(path.c_str());
         store.DumpContentToLog();
     } catch (CErrorException* e) {
         delete e;

@@ -1,8 +1,7 @@
 #include "fx/Blur2FX.h"
 
-#include "app/DemoWindow.h"
-#include "app/LastResult.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
 
@@ -13,8 +12,8 @@ constexpr int kDofEffect = 130;
 }  // namespace
 
 CBlur2FX::CBlur2FX()
-    : m_iWidth(GetDemoWindow()->GetWidth()),
-      m_iHeight(GetDemoWindow()->GetHeight()),
+    : m_iWidth(GetWindowWidth()),
+      m_iHeight(GetWindowHeight()),
       m_fBlur(3.0f),
       m_fBrightness(1.0f),
       m_pSceneTarget(nullptr),

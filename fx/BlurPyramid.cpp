@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/LastResult.h"
+#include "core/LastResult.h"
 #include "render/Effect.h"
 #include "render/RenderToTexture.h"
 #include "render/TextureImage.h"

@@ -1,23 +1,15 @@
 #include "fx/BumpMapping.h"
 
-#include "app/DemoWindow.h"
-#include "app/LastResult.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "fx/TangentFrame.h"
 #include "platform/gfx/D3DXMath.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/ImageLoader.h"
 #include "render/Camera.h"
-#include "fx/TangentFrame.h"
 #include "render/Effect.h"
 #include "render/Mesh.h"
-
-namespace {
-
-const SNamedResource kBumpTextures[] = {{"./data/FieldstoneBump.png", 132}, {"./data/bumpmap.png", 135}};
-const SNamedResource kCubeTextures[] = {{"./data/grace_cross.dds", 133}, {"./data/sunol_cubemap_blur.dds", 134}};
-
-}  // namespace
 
 CEffect* CreateBumpMapEffect(int iResource) {
     CEffect* pEffect = new CEffect();
@@ -31,25 +23,26 @@ CEffect* CreateBumpMapEffect(int iResource) {
     return pEffect;
 }
 
-void LoadTangentFrameMesh(CMesh& mesh, int iResource, const std::string& strMesh) {
-    if (!iResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
-    mesh.LoadMeshFromResource(iResource);
+void LoadTangentFrameMesh(CMesh& mesh, const std::string& strMesh, platform::res::MeshUser user) {
+    const auto oiResource = platform::res::LookupMesh(strMesh, user);
+    if (!oiResource) throw new CErrorException(FormatString("Trying to load unknow TvCube mesh: %s", strMesh.c_str()));
+    mesh.LoadMeshFromResource(*oiResource);
     mesh.CreateMeshTangents(g_TangentFrameDecl);
     mesh.OptimizeMesh();
 }
 
 void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture) {
-    if (const int iResource = FindNamedResource(kBumpTextures, strFile))
-        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iResource),
+    if (const auto oiResource = platform::res::Lookup(platform::res::kBumpTextures, strFile))
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(), MAKEINTRESOURCE(*oiResource),
                                               ppTexture);
     else
         g_hr = D3DXCreateTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);
 }
 
 void CreateCubeTexture(const std::string& strFile, IDirect3DCubeTexture9** ppTexture) {
-    if (const int iResource = FindNamedResource(kCubeTextures, strFile))
-        g_hr = D3DXCreateCubeTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
-                                                  MAKEINTRESOURCE(iResource), ppTexture);
+    if (const auto oiResource = platform::res::Lookup(platform::res::kCubeTextures, strFile))
+        g_hr = D3DXCreateCubeTextureFromResourceA(GetDevice(), GetWindowInstance(),
+                                                  MAKEINTRESOURCE(*oiResource), ppTexture);
     else
         g_hr = D3DXCreateCubeTextureFromFileA(GetDevice(), strFile.c_str(), ppTexture);
 }

@@ -4,38 +4,20 @@
 #pragma once
 #include <string>
 
+#include "core/ComRef.h"
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/Mesh.h"
+#include "platform/res/Names.h"
 
 class CEffect;
 class CMesh;
 
-struct SNamedResource {
-    const char* szName;
-    int iResource;
-};
-
-// The resource of `strName` in `table`, or 0.
-template <int N>
-int FindNamedResource(const SNamedResource (&table)[N], const std::string& strName) {
-    for (const SNamedResource& r : table)
-        if (strName == r.szName) return r.iResource;
-    return 0;
-}
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 // A new effect of `iResource` with the technique "bumpmap"; nothing is left behind when that throws.
 CEffect* CreateBumpMapEffect(int iResource);
-// Loads mesh resource `iResource` into `mesh` with the tangent frame, or throws naming `strMesh` when it is 0.
-void LoadTangentFrameMesh(CMesh& mesh, int iResource, const std::string& strMesh);
+// Loads the mesh resource named `strMesh` into `mesh` with the tangent frame, or throws when `user` does
+// not take that name.
+void LoadTangentFrameMesh(CMesh& mesh, const std::string& strMesh, platform::res::MeshUser user);
 
 // Store their result as the last result, untested.
 void CreateBumpTexture(const std::string& strFile, IDirect3DTexture9** ppTexture);

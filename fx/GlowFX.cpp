@@ -1,8 +1,7 @@
 #include "fx/GlowFX.h"
 
-#include "app/DemoWindow.h"
-#include "app/LastResult.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
 
@@ -13,8 +12,8 @@ constexpr int kGlowEffect = 128;
 }  // namespace
 
 CGlowFX::CGlowFX()
-    : m_iWidth(GetDemoWindow()->GetWidth()),
-      m_iHeight(GetDemoWindow()->GetHeight()),
+    : m_iWidth(GetWindowWidth()),
+      m_iHeight(GetWindowHeight()),
       m_fBlur(2.0f),
       m_pSceneTarget(nullptr),
       m_pLevels{},

@@ -1,13 +1,7 @@
 #include "fx/ReflectFX.h"
 
-#include "app/LastResult.h"
+#include "core/LastResult.h"
 #include "fx/BumpMapping.h"
-
-namespace {
-
-const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"hexagon_circle2.x", 122}, {"tvframe_7.x", 123}};
-
-}  // namespace
 
 CReflectFX::CReflectFX() : m_pBumpTexture(nullptr), m_pCubeTexture(nullptr), m_pEffect(nullptr), m_LerpPercent(0.95f) {
     m_pEffect = CreateBumpMapEffect(127);
@@ -21,7 +15,7 @@ CReflectFX::~CReflectFX() {
 }
 
 void CReflectFX::LoadMesh(std::string strMesh) {
-    LoadTangentFrameMesh(*this, FindNamedResource(kMeshes, strMesh), strMesh);
+    LoadTangentFrameMesh(*this, strMesh, platform::res::kReflective);
 }
 
 void CReflectFX::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, &m_pBumpTexture); }

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "app/DemoWindow.h"
-#include "app/LastResult.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 CStripeFX::CStripeFX() : m_fOffset(0.0f), m_fSpan(0.0f), m_fSpeed(0.5f), m_iType(1) {
@@ -21,8 +20,8 @@ CStripeFX::~CStripeFX() = default;
 
 void CStripeFX::LoadStripeTexture(std::string strDirectory, std::string strName) {
     LoadTexture(std::move(strDirectory), std::move(strName));
-    m_fWidth = static_cast<float>(GetDemoWindow()->GetWidth());
-    m_fHeight = static_cast<float>(GetDemoWindow()->GetHeight());
+    m_fWidth = static_cast<float>(GetWindowWidth());
+    m_fHeight = static_cast<float>(GetWindowHeight());
 }
 
 void CStripeFX::UpdateTexCoords() {

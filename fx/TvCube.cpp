@@ -1,15 +1,9 @@
 #include "fx/TvCube.h"
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 #include "fx/BumpMapping.h"
 #include "media/MediaFiles.h"
-
-namespace {
-
-const SNamedResource kMeshes[] = {{"tvcube.x", 119}, {"box100.x", 121}};
-
-}  // namespace
 
 CTvCube::CTvCube()
     : m_pEffect(nullptr),
@@ -40,7 +34,7 @@ void CTvCube::LoadBumpTexture(std::string strFile) { CreateBumpTexture(strFile, 
 void CTvCube::LoadCubeTexture(std::string strFile) { CreateCubeTexture(strFile, &m_pCubeTexture); }
 
 void CTvCube::LoadMesh(std::string strMesh) {
-    LoadTangentFrameMesh(*this, FindNamedResource(kMeshes, strMesh), strMesh);
+    LoadTangentFrameMesh(*this, strMesh, platform::res::kTvCube);
 }
 
 void CTvCube::LoadVideo(std::string strFile) {

@@ -5,28 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/ComRef.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 
 namespace {
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-// A pin or filter obtained while the graph is built, released however the build ends.
-template <class T>
-struct CHeld {
-    T* p = nullptr;
-    CHeld() = default;
-    CHeld(const CHeld&) = delete;
-    CHeld& operator=(const CHeld&) = delete;
-    ~CHeld() { SafeRelease(p); }
-};
 
 [[noreturn]] void Raise(const char* szFormat, HRESULT hr) {
     throw new CErrorException(FormatString(szFormat, static_cast<unsigned>(hr)));
@@ -97,25 +80,30 @@ void CDShowTextureRenderer::InitDShowTextureRenderer(std::string strDir, std::st
     std::vector<WCHAR> wPath(nChars > 0 ? nChars : 1, u'\0');
     MultiByteToWideChar(CP_ACP, 0, strPath.c_str(), -1, wPath.data(), static_cast<int>(wPath.size()));
 
-    CHeld<IBaseFilter> source;
-    g_hr = m_pGB->AddSourceFilter(wPath.data(), u"SOURCE", &source.p);
+    // The source and the pins are the build's only: released however it ends.
+    CComRef<IBaseFilter> source;
+    g_hr = m_pGB->AddSourceFilter(wPath.data(), u"SOURCE", source.Out());
     if (g_hr == VFW_E_NOT_FOUND) throw new CErrorException("Could not add source filter to graph! (hr==VFW_E_NOT_FOUND)");
     if (FAILED(g_hr)) Raise("Could not add source filter to graph! hr=0x%x", g_hr);
 
-    CHeld<IPin> outputPin;
-    g_hr = source.p->FindPin(u"Output", &outputPin.p);
+    CComRef<IPin> outputPin;
+    g_hr = source->FindPin(u"Output", outputPin.Out());
     if (FAILED(g_hr)) Raise("Could not find output pin! hr=0x%x", g_hr);
     {
-        CHeld<IPin> inputPin;
-        g_hr = m_pRendererFilter->FindPin(u"In", &inputPin.p);
+        CComRef<IPin> inputPin;
+        g_hr = m_pRendererFilter->FindPin(u"In", inputPin.Out());
         if (FAILED(g_hr)) Raise("Could not find input pin! hr=0x%x", g_hr);
-        g_hr = m_pGB->Connect(outputPin.p, inputPin.p);
+        g_hr = m_pGB->Connect(outputPin.Get(), inputPin.Get());
         if (FAILED(g_hr)) Raise("Could not connect pins! hr=0x%x", g_hr);
     }
 
+    // A graph that cannot be run, positioned or asked for its end would be a frozen picture: a failed build.
     g_hr = m_pGB->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl));
+    if (FAILED(g_hr)) Raise("Could not get the media control of the graph! hr=0x%x", g_hr);
     g_hr = m_pGB->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&m_pMediaPosition));
+    if (FAILED(g_hr)) Raise("Could not get the media position of the graph! hr=0x%x", g_hr);
     g_hr = m_pGB->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pMediaEvent));
+    if (FAILED(g_hr)) Raise("Could not get the media events of the graph! hr=0x%x", g_hr);
     g_Log.EndScope();
 }
 

@@ -2,20 +2,9 @@
 
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
-
-namespace {
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-}  // namespace
+#include "core/ComRef.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 
 CSound::CSound()
     : m_pGraphBuilder(nullptr),
@@ -50,6 +39,9 @@ void CSound::LoadMP3(std::string strFile) {
     std::vector<WCHAR> wFile(nChars > 0 ? nChars : 1, u'\0');
     MultiByteToWideChar(CP_ACP, 0, strFile.c_str(), -1, wFile.data(), static_cast<int>(wFile.size()));
     g_hr = m_pGraphBuilder->RenderFile(wFile.data(), nullptr);
+    // The demo goes on silently without its music; the log says why.
+    if (FAILED(g_hr))
+        g_Log.Append("- Could not render the file! hr=0x").AppendHex(static_cast<unsigned>(g_hr)).EndLine(g_cEndLine);
 
     g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl));
     g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pMediaEvent));

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "render/Camera.h"
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 namespace {
@@ -42,7 +41,7 @@ CCamera::~CCamera() = default;
 void CCamera::CreateCamera(float fNear, float fFar) {
     g_Log.StartScope("CCamera::CreateCamera");
     g_Log.Append("- Near: ").AppendFloat(fNear).Append(" Far: ").AppendFloat(fFar).EndLine(g_cEndLine);
-    const float fAspect = static_cast<float>(GetDemoWindow()->GetWidth()) / static_cast<float>(GetDemoWindow()->GetHeight());
+    const float fAspect = static_cast<float>(GetWindowWidth()) / static_cast<float>(GetWindowHeight());
     D3DXMatrixPerspectiveFovLH(&m_matProjection, m_fFov, fAspect, fNear, fFar);
     g_hr = GetDevice()->SetTransform(D3DTS_PROJECTION, &m_matProjection);
     g_Log.EndScope();

@@ -1,7 +1,22 @@
 #include "render/D3DX.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 
+namespace {
+CD3DX* g_pD3DX = nullptr;
+}
+
+void SetD3DX(CD3DX* pD3DX) {
+    g_pD3DX = pD3DX;
+    SetDevice(pD3DX ? pD3DX->GetDevice() : nullptr);
+}
+CD3DX* GetD3DX() { return g_pD3DX; }
+
+void BeginFrame(D3DCOLOR color) { g_pD3DX->BeginFrame(color); }
+void EndFrame() {
+    g_pD3DX->EndFrame();
+    SaveDueShots();
+}
 
 CD3DX::CD3DX(HWND hWnd, int iWidth, int iHeight, int iRefreshRate, bool bFullscreen)
     : m_pD3D(nullptr),
@@ -73,6 +88,7 @@ bool CD3DX::Init() {
         return false;
     }
     g_Log.Append("- Device created!").EndLine(g_cEndLine);
+    if (g_pD3DX == this) SetDevice(m_pDevice);
     g_Log.EndScope();
     return true;
 }
@@ -90,6 +106,7 @@ HRESULT CD3DX::EndFrame() {
 }
 
 void CD3DX::ReleaseDevice() {
+    if (g_pD3DX == this) SetDevice(nullptr);   // the registered device goes with it
     if (m_pDevice) {
         m_pDevice->Release();
         m_pDevice = nullptr;

@@ -1,7 +1,8 @@
 // The device wrapper: the Direct3D object and the one device of the render window, its start-up
 // log and the frame bracket. There is one at a time; the render window creates and registers it.
 #pragma once
-#include "app/LastResult.h"
+#include "core/LastResult.h"
+#include "core/Registry.h"
 #include "platform/gfx/D3D9.h"
 
 class CD3DX {
@@ -22,3 +23,11 @@ private:
     int m_iRefreshRate;     // full screen only
     bool m_bFullscreen;
 };
+
+// The one registered wrapper; registering it (or null) also registers its device for GetDevice().
+void SetD3DX(CD3DX* pD3DX);
+CD3DX* GetD3DX();
+
+// The frame bracket of the registered wrapper; a presented frame is offered to the --shot requests.
+void BeginFrame(D3DCOLOR color);
+void EndFrame();

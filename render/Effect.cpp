@@ -1,8 +1,7 @@
 #include "render/Effect.h"
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 CEffect::CEffect() : m_pEffect(nullptr), m_uPasses(0) {}
@@ -15,7 +14,7 @@ void CEffect::LoadEffectFromResource(int iId) {
     g_Log.StartScope("CEffect::LoadEffectFromResource");
     g_Log.Append("- Loading effect resouce: ").AppendInt(iId).EndLine(g_cEndLine);
     ID3DXBuffer* pErrors = nullptr;
-    g_hr = D3DXCreateEffectFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iId), nullptr,
+    g_hr = D3DXCreateEffectFromResourceA(GetDevice(), GetWindowInstance(), MAKEINTRESOURCE(iId), nullptr,
                                          nullptr, 0, nullptr, &m_pEffect, &pErrors);
     if (FAILED(g_hr)) {
         // Without a compiler text (no such resource, no device) the result code is all that is known.

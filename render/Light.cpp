@@ -1,7 +1,7 @@
 #include "render/Light.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 CLight::CLight(DWORD dwIndex) : m_Light{}, m_dwIndex(dwIndex) {

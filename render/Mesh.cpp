@@ -2,25 +2,10 @@
 
 #include <string>
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "platform/res/Names.h"
 #include "render/D3DX.h"
-
-namespace {
-
-// The faces of the two textured sky boxes, carried as resources.
-struct TextureResource {
-    const char* szName;
-    int iResource;
-};
-const TextureResource kMaterialTextures[] = {
-    {"g_c00.png", 144}, {"g_c01.png", 145}, {"g_c02.png", 146}, {"g_c03.png", 147}, {"g_c04.png", 148},
-    {"g_c05.png", 143}, {"c_c00.png", 151}, {"c_c01.png", 152}, {"c_c02.png", 153}, {"c_c03.png", 154},
-    {"c_c04.png", 155}, {"c_c05.png", 150},
-};
-
-}  // namespace
 
 CMesh::CMesh() : m_pMesh(nullptr), m_pMaterials(nullptr), m_dwNumMaterials(0), m_ppTextures(nullptr) {}
 
@@ -36,7 +21,7 @@ void CMesh::LoadMeshFromResource(int iId) {
     g_Log.StartScope("CMesh::LoadMeshFromResource");
     g_Log.Append("- Loading resource: ").AppendInt(iId).EndLine(g_cEndLine);
     ID3DXBuffer* pMaterialBuffer = nullptr;
-    g_hr = D3DXLoadMeshFromXResource(GetDemoWindow()->GetInstance(), MAKEINTRESOURCE(iId), "X", D3DXMESH_SYSTEMMEM,
+    g_hr = D3DXLoadMeshFromXResource(GetWindowInstance(), MAKEINTRESOURCE(iId), "X", D3DXMESH_SYSTEMMEM,
                                      GetDevice(), nullptr, &pMaterialBuffer, nullptr, &m_dwNumMaterials, &m_pMesh);
     if (FAILED(g_hr) || !m_pMesh) {
         // Left empty: nothing draws, clones or optimises a mesh that is not there.
@@ -57,12 +42,10 @@ void CMesh::LoadMeshFromResource(int iId) {
         const char* szTexture = pMaterials[i].pTextureFilename;
         if (!szTexture || !*szTexture) continue;
         const std::string strName = PathFindFileNameA(szTexture);
-        int iResource = 0;
-        for (const TextureResource& t : kMaterialTextures)
-            if (strName == t.szName) iResource = t.iResource;
-        if (iResource) {
-            g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
-                                                  MAKEINTRESOURCE(iResource), &m_ppTextures[i]);
+        // The sky boxes' faces are carried as resources.
+        if (const auto oiResource = platform::res::Lookup(platform::res::kMaterialTextures, strName)) {
+            g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(),
+                                                  MAKEINTRESOURCE(*oiResource), &m_ppTextures[i]);
         } else {
             const std::string strPath = "data/" + strName;
             g_Log.Append("- Loading textures: ").Append(strPath).EndLine(g_cEndLine);

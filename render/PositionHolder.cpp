@@ -1,6 +1,6 @@
 #include "render/PositionHolder.h"
 
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 CPositionHolder::CPositionHolder() { D3DXMatrixIdentity(&m_matWorld); }

@@ -1,7 +1,7 @@
 #include "render/RenderToTexture.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 CRenderToTexture::CRenderToTexture(int iWidth, int iHeight, float fNear, float fFar)

@@ -1,7 +1,7 @@
 #include "render/StateHolder.h"
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "render/D3DX.h"
 
 void CStateHolder::AddRenderState(D3DRENDERSTATETYPE state, DWORD value) { m_RenderStates[state] = value; }

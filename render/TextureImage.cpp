@@ -4,26 +4,32 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "platform/res/Names.h"
 #include "render/D3DX.h"
 
 namespace {
 
-// The pictures carried as resources, by the name the scenes load them with.
-struct ImageResource {
-    const char* szName;
-    const char* szLogLine;
+// What loading each picture carried as a resource logs, by its resource number (platform/res/Names.h
+// finds the number from the name the scenes load it with).
+struct ImageLogLine {
     int iResource;
+    const char* szLogLine;
 };
-const ImageResource kImages[] = {
-    {"stripe.jpg", "- Resouce image: stripe", 136},
-    {"border.jpg", "- Resouce image : border", 141},
-    {"tovik_load.jpg", "- Resouce image : tovik_load.jpg", 138},
-    {"lumaris2.png", "- Resouce image : lumaris2.png", 139},
-    {"white.jpg", "- Resouce image : white.jpg", 140},
+const ImageLogLine kImageLogLines[] = {
+    {136, "- Resouce image: stripe"},
+    {141, "- Resouce image : border"},
+    {138, "- Resouce image : tovik_load.jpg"},
+    {139, "- Resouce image : lumaris2.png"},
+    {140, "- Resouce image : white.jpg"},
 };
+
+const char* ImageLogLineOf(int iResource) {
+    for (const ImageLogLine& l : kImageLogLines)
+        if (l.iResource == iResource) return l.szLogLine;
+    return "- Resouce image";
+}
 
 // A colour component: truncated toward zero, then its low 8 bits (256 gives 0, -1 gives 255).
 unsigned ColorByte(float f) {
@@ -76,15 +82,12 @@ void CTextureImage::LoadTexture(std::string strDirectory, std::string strName) {
         m_pTexture->Release();
         m_pTexture = nullptr;
     }
-    const ImageResource* pResource = nullptr;
-    for (const ImageResource& r : kImages)
-        if (strName == r.szName) pResource = &r;
-    if (pResource) {
-        g_Log.Append(pResource->szLogLine).EndLine(g_cEndLine);
-        m_fWidth = m_fBuiltWidth = static_cast<float>(GetDemoWindow()->GetWidth());
-        m_fHeight = m_fBuiltHeight = static_cast<float>(GetDemoWindow()->GetHeight());
-        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetDemoWindow()->GetInstance(),
-                                              MAKEINTRESOURCE(pResource->iResource), &m_pTexture);
+    if (const auto oiResource = platform::res::Lookup(platform::res::kScreenPictures, strName)) {
+        g_Log.Append(ImageLogLineOf(*oiResource)).EndLine(g_cEndLine);
+        m_fWidth = m_fBuiltWidth = static_cast<float>(GetWindowWidth());
+        m_fHeight = m_fBuiltHeight = static_cast<float>(GetWindowHeight());
+        g_hr = D3DXCreateTextureFromResourceA(GetDevice(), GetWindowInstance(),
+                                              MAKEINTRESOURCE(*oiResource), &m_pTexture);
     } else {
         const std::string strPath = strDirectory + "/" + strName;
         g_Log.Append("- Retriving image info").EndLine(g_cEndLine);

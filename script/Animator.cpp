@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/Log.h"
+#include "core/Log.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;

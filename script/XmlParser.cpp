@@ -5,8 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/Log.h"
-#include "app/Options.h"
+#include "core/ComRef.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "platform/dom/MsXml.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Crt.h"
@@ -15,24 +16,6 @@
 namespace {
 
 constexpr int kScriptResource = 1;   // the built-in script, resource type "SCRIPT"
-
-// One interface reference, released when the scope ends (also when a reader throws).
-template <class I>
-class CComRef {
-public:
-    CComRef() = default;
-    CComRef(const CComRef&) = delete;
-    CComRef& operator=(const CComRef&) = delete;
-    ~CComRef() {
-        if (m_p) m_p->Release();
-    }
-    I* Get() const { return m_p; }
-    I** Out() { return &m_p; }
-    I* operator->() const { return m_p; }
-
-private:
-    I* m_p = nullptr;
-};
 
 class CBstr {
 public:
@@ -195,7 +178,7 @@ bool ReadBuiltInScript(std::string& strText) {
 
 }  // namespace
 
-CXmlParser::CXmlParser() : m_szFileName(nullptr) {}
+CXmlParser::CXmlParser() = default;
 
 CXmlParser::~CXmlParser() { ReclaimUnfetched(); }
 
@@ -302,9 +285,9 @@ void CXmlParser::DeleteAnimators() {
 
 void CXmlParser::LoadXmlFile(const char* szFileName) {
     g_Log.StartScope("CXmlParser::LoadXmlFile");
-    m_szFileName = szFileName;
-    const bool bFromFile = !g_Options.strScriptFile.empty();
-    const std::string strName = bFromFile ? g_Options.strScriptFile : std::string(szFileName ? szFileName : "");
+    m_strFileName = szFileName ? szFileName : "";
+    const std::string strName = m_strFileName;
+    const bool bFromFile = !strName.empty() && strName != kBuiltInScript;
     // What the last load made and nobody fetched has no other owner; fetched animators stay with their fetchers.
     ReclaimUnfetched();
     ClearMaps();
@@ -357,7 +340,8 @@ void CXmlParser::LoadXmlFile(const char* szFileName) {
 }
 
 void CXmlParser::Reload() {
-    LoadXmlFile(m_szFileName);
+    const std::string strName = m_strFileName;   // LoadXmlFile sets it anew
+    LoadXmlFile(strName.c_str());
     // By index: a controllable may register another while it is told.
     for (std::size_t i = 0; i < m_Controlables.size(); ++i) m_Controlables[i]->UpdateFromXml();
 }
@@ -435,3 +419,6 @@ std::pair<std::string, CAnimator<D3DXVECTOR4>*> CXmlParser::ReadD3DXVECTOR4Anima
     return ReadAnimator<D3DXVECTOR4>(*this, pNode, u"D3DXVECTOR4", false,
                                      [this](IXMLDOMNode* p) { return ReadD3DXVECTOR4(p).second; });
 }
+
+void RegisterControllable(CXmlControlable* pObject) { GetScriptStore()->AddControlable(pObject); }
+void UnregisterControllable(CXmlControlable* pObject) { GetScriptStore()->RemoveControlable(pObject); }

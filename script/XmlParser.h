@@ -16,6 +16,10 @@
 struct IXMLDOMNode;
 class CXmlControlable;
 
+// The name the program reads its built-in script under: the script's place beside the program, which on
+// this build is embedded instead.
+inline constexpr char kBuiltInScript[] = "./script/demo.xml";
+
 class CXmlParser {
 public:
     CXmlParser();
@@ -41,8 +45,8 @@ public:
     // Destroys every animator the store refers to, fetched or not: only for a store whose animators nobody
     // kept (a scratch read).
     void DeleteAnimators();
-    // Empties the store and reads the script: the built-in text, or the file given with --script.
-    // The name pointer is kept, not copied: it must live as long as the store.
+    // Empties the store and reads the script named: the built-in text for kBuiltInScript (or no name),
+    // else that file (--script FILE). Reload reads the same name again.
     void LoadXmlFile(const char* szFileName);
     void Reload();
     void AddControlable(CXmlControlable* pControlable);
@@ -60,7 +64,7 @@ public:
 private:
     void ReclaimUnfetched();
 
-    const char* m_szFileName;                       // as last given to LoadXmlFile; not owned
+    std::string m_strFileName;                      // as last given to LoadXmlFile; empty: none
     std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
     std::map<std::string, float> m_Floats;
     std::map<std::string, D3DXVECTOR3> m_D3DXVECTOR3s;
@@ -69,3 +73,7 @@ private:
     std::map<std::string, CAnimator<float>*> m_FloatAnimators;
     std::set<const CBaseAnimator*> m_Fetched;       // handed out by a lookup since the last load
 };
+
+// Adds to / removes from the registered store's list of objects told after a reload.
+void RegisterControllable(CXmlControlable* pObject);
+void UnregisterControllable(CXmlControlable* pObject);

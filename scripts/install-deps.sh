@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libcli11-dev
+  libsdl2-dev libepoxy-dev libimgui-dev libcli11-dev
   libpugixml-dev libstb-dev libmeshoptimizer-dev libsquish-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libmp3lame-dev zlib1g-dev
   # run: GL on Mesa, media plugins

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/DemoWindow.h"
-#include "app/Log.h"
-#include "app/Registry.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameRate.h"
-#include "app/Log.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// --shot: the registry's frame bracket saves the first frame the frame loop presents at a time >= S.
+// --shot: the frame bracket (EndFrame) saves the first frame the frame loop presents at a time >= S.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/Options.h"
-#include "app/Registry.h"
-#include "app/Timer.h"
 #include "app/WinMain.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "platform/win/Platform.h"
 #include "render/D3DX.h"
 

@@ -1,9 +1,9 @@
 // The free-flight step: held keys move, turn and roll the global camera by the demo time since the last step.
 #include <gtest/gtest.h>
 
-#include "app/FreeFlight.h"
-#include "app/Registry.h"
-#include "app/Timer.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
+#include "demo/FreeFlight.h"
 #include "platform/win/Platform.h"
 #include "render/Camera.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/ScriptWatcher.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "platform/win/Com.h"
 #include "script/XmlControlable.h"
 #include "script/XmlParser.h"
@@ -38,9 +38,8 @@ protected:
         std::filesystem::create_directories(m_dir);
         g_Log = CLog(nullptr, m_strLog.c_str());
         Write(R"(<DEMO><FLOAT id="A" value="1"/></DEMO>)");
-        g_Options.strScriptFile = m_strScript;
         m_pStore = new CXmlParser();
-        m_pStore->LoadXmlFile("./script/demo.xml");
+        m_pStore->LoadXmlFile(m_strScript.c_str());
         SetScriptStore(m_pStore);
         RegisterControllable(&m_object);
     }

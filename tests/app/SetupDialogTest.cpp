@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
 #include "app/Options.h"
 #include "app/SetupDialog.h"
+#include "core/Log.h"
 #include "platform/win/Dialog.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The demo clock against a fixed-step performance counter: each PeekMessageA advances it exactly.
 #include <gtest/gtest.h>
 
-#include "app/Timer.h"
+#include "core/Timer.h"
 #include "platform/win/Platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/ControlPanel.h"
 #include "app/DemoWindow.h"
 #include "app/Options.h"
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
@@ -35,18 +35,16 @@ constexpr int kWidth = 160, kHeight = 120;
 // The built-in script, written to a file and read as --script reads it, so that it can be edited.
 class ScriptFile {
 public:
-    ScriptFile() : m_savedOptions(g_Options) {
+    ScriptFile() {
         m_path = ::testing::TempDir() + "scenes_test_" + std::to_string(::getpid()) + ".xml";
         const auto text = platform::res::Find("SCRIPT", 1);
         m_text.assign(text->begin(), text->end());
         Write(m_text);
-        g_Options.strScriptFile = m_path;
-        m_store.LoadXmlFile("./script/demo.xml");
+        m_store.LoadXmlFile(m_path.c_str());
         SetScriptStore(&m_store);
     }
     ~ScriptFile() {
         SetScriptStore(nullptr);
-        g_Options = m_savedOptions;
         std::filesystem::remove(m_path);
     }
     // Writes the built-in text with one piece replaced.
@@ -61,7 +59,6 @@ public:
 private:
     void Write(const std::string& text) { std::ofstream(m_path, std::ios::trunc) << text; }
 
-    COptions m_savedOptions;
     std::string m_path, m_text;
     CXmlParser m_store;
 };

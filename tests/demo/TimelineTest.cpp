@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/DemoWindow.h"
-#include "app/FreeFlight.h"
 #include "app/Options.h"
-#include "app/Registry.h"
-#include "app/Timer.h"
 #include "app/WinMain.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "demo/Demo.h"
+#include "demo/FreeFlight.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
@@ -24,6 +24,7 @@
 #include "render/Camera.h"
 #include "render/RenderTestSupport.h"
 #include "script/XmlParser.h"
+#include "support/ErrorOf.h"
 #include "support/MediaFiles.h"
 
 // Reads the music player's position (the class is a friend of CSound).
@@ -41,19 +42,6 @@ public:
 
 namespace {
 
-// The message of the CErrorException that `f` throws, or "" when it throws none.
-template <class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
-
 // A demo object that hands back its scenes when it goes, as a replaced demo does: tests build many.
 struct ReleasedDemo : CDemo {
     ~ReleasedDemo() override { ReleaseScenes(); }
@@ -62,23 +50,20 @@ struct ReleasedDemo : CDemo {
 // A script store registered for the test: the built-in script, or the given text read as --script FILE.
 class RegisteredStore {
 public:
-    explicit RegisteredStore(const std::string& strText = "") : m_savedOptions(g_Options) {
+    explicit RegisteredStore(const std::string& strText = "") {
         if (!strText.empty()) {
             m_path = ::testing::TempDir() + "timeline_test_" + std::to_string(::getpid()) + ".xml";
             std::ofstream(m_path, std::ios::trunc) << strText;
-            g_Options.strScriptFile = m_path;
         }
-        m_store.LoadXmlFile("./script/demo.xml");
+        m_store.LoadXmlFile(m_path.empty() ? kBuiltInScript : m_path.c_str());
         SetScriptStore(&m_store);
     }
     ~RegisteredStore() {
         SetScriptStore(nullptr);
-        g_Options = m_savedOptions;
         if (!m_path.empty()) std::filesystem::remove(m_path);
     }
 
 private:
-    COptions m_savedOptions;
     std::string m_path;
     CXmlParser m_store;
 };

@@ -21,11 +21,12 @@
 #include "Run.h"
 #include "XScreen.h"
 #include "app/DemoWindow.h"
-#include "app/Log.h"
 #include "app/Options.h"
-#include "app/Registry.h"
 #include "app/SetupDialog.h"
 #include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Registry.h"
+#include "render/D3DX.h"
 
 namespace {
 

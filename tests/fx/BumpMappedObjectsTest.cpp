@@ -9,27 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "fx/ReflectFX.h"
 #include "fx/TvCube.h"
 #include "render/Camera.h"
+#include "support/ErrorOf.h"
 #include "support/MediaFiles.h"
 #include "tests/render/DrawingTestSupport.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
-
-template <class F>
-std::string Thrown(F f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
 
 int Channel(D3DCOLOR c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
@@ -110,7 +99,7 @@ TEST_F(BumpMappedObjectsTest, EachClassTakesItsOwnMeshNamesOnly) {
         CTvCube tv;
         CReflectFX reflect;
         CMesh& mesh = c.tvCube ? static_cast<CMesh&>(tv) : static_cast<CMesh&>(reflect);
-        const std::string thrown = Thrown([&] { c.tvCube ? tv.LoadMesh(c.name) : reflect.LoadMesh(c.name); });
+        const std::string thrown = ErrorOf([&] { c.tvCube ? tv.LoadMesh(c.name) : reflect.LoadMesh(c.name); });
         if (!c.resource) {
             EXPECT_EQ(thrown, std::string("Trying to load unknow TvCube mesh: ") + c.name);
             EXPECT_FALSE(mesh.m_pMesh);
@@ -216,7 +205,7 @@ TEST_F(BumpMappedObjectsTest, FlatMirrorShowsTheEnvironmentAtTheLightsFloor) {
 
 TEST_F(BumpMappedObjectsTest, MissingVideoRaisesFromTheLoader) {
     CTvCube tv;
-    EXPECT_EQ(Thrown([&] { tv.LoadVideo("no_such_video.avi"); }), "Could not add source filter to graph! hr=0x80070002");
+    EXPECT_EQ(ErrorOf([&] { tv.LoadVideo("no_such_video.avi"); }), "Could not add source filter to graph! hr=0x80070002");
 }
 
 }  // namespace

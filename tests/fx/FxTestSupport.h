@@ -8,8 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "render/TextureImage.h"
+#include "support/ErrorOf.h"
 #include "tests/render/DrawingTestSupport.h"
 
 namespace fxtest {
@@ -73,19 +74,6 @@ protected:
         rect.m_vColor = D3DXVECTOR4(static_cast<float>(Red(rectColor)), static_cast<float>(Green(rectColor)),
                                     static_cast<float>(Blue(rectColor)), 255.0f);
         rect.CTextureImage::Update(0.0f);
-    }
-
-    // Runs `f`; the text of the CErrorException it throws, or "" when it throws none.
-    template <class F>
-    static std::string Thrown(F f) {
-        try {
-            f();
-        } catch (CErrorException* e) {
-            const std::string text = e->GetText();
-            delete e;
-            return text;
-        }
-        return "";
     }
 
     int m_iWidth, m_iHeight;

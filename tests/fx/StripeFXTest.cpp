@@ -89,7 +89,7 @@ TEST_F(StripeFXTest, UnknownTypeRaisesTheDesignError) {
     CStripeFX stripe;
     stripe.m_iType = 2;
     dev->BeginScene();
-    EXPECT_EQ(Thrown([&] { static_cast<CSchedulerObject&>(stripe).Update(1.0f); }), "Design Error! Unknow stripe type.");
+    EXPECT_EQ(ErrorOf([&] { static_cast<CSchedulerObject&>(stripe).Update(1.0f); }), "Design Error! Unknow stripe type.");
     dev->EndScene();
 }
 

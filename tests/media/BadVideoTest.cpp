@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/DShowTextureRenderer.h"
+#include "support/ErrorOf.h"
 #include "support/MediaFiles.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -22,14 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string Thrown(CDShowTextureRenderer& video, const std::string& dir, const std::string& file) {
-    try {
-        video.InitDShowTextureRenderer(dir, file);
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
+    return ErrorOf([&] { video.InitDShowTextureRenderer(dir, file); });
 }
 
 std::string Bytes(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/DShowTextureRenderer.h"
+#include "support/ErrorOf.h"
 #include "support/MediaFiles.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -72,18 +73,6 @@ public:
 private:
     std::atomic<int>* m_pDeleted;
 };
-
-template <class F>
-std::string Thrown(F f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
 
 class DShowTextureRendererTest : public ::testing::Test {
 protected:
@@ -198,7 +187,7 @@ TEST_F(DShowTextureRendererTest, GeneratedVideosPlayIntoTheirTextures) {
 
 TEST_F(DShowTextureRendererTest, MissingFileRaisesWithTheFileNotFoundCode) {
     CDShowTextureRenderer video;
-    EXPECT_EQ(Thrown([&] { video.InitDShowTextureRenderer(m_dir.Path(), "missing.avi"); }),
+    EXPECT_EQ(ErrorOf([&] { video.InitDShowTextureRenderer(m_dir.Path(), "missing.avi"); }),
               "Could not add source filter to graph! hr=0x80070002");
     EXPECT_EQ(m_log.Lines().back(), "- Loading file: " + m_dir.Path() + "/missing.avi");   // the scope stays open
     EXPECT_TRUE(video.m_pRendererFilter);   // kept until the destructor
@@ -208,7 +197,7 @@ TEST_F(DShowTextureRendererTest, FileWithoutPictureCannotConnect) {
     const std::string path = m_dir / "tone.mp3";
     ASSERT_TRUE(testmedia::MakeMp3(path, 0.5));
     CDShowTextureRenderer video;
-    const std::string thrown = Thrown([&] { video.InitDShowTextureRenderer(m_dir.Path(), "tone.mp3"); });
+    const std::string thrown = ErrorOf([&] { video.InitDShowTextureRenderer(m_dir.Path(), "tone.mp3"); });
     EXPECT_EQ(thrown.rfind("Could not connect pins! hr=0x", 0), 0u) << thrown;
 }
 
@@ -256,7 +245,7 @@ TEST_F(DShowTextureRendererTest, AnErrorThrownWhileRenderingAFrameIsLoggedByTheP
 
 TEST_F(DShowTextureRendererTest, StartWithoutAGraphRaises) {
     CDShowTextureRenderer video;
-    EXPECT_EQ(Thrown([&] { video.Start(); }), "Could not run the DirectShow graph! hr=0x80004003");
+    EXPECT_EQ(ErrorOf([&] { video.Start(); }), "Could not run the DirectShow graph! hr=0x80004003");
     video.PollEvents();   // nothing to poll: no effect
     EXPECT_EQ(video.SetPosition(2.0), E_POINTER);
 }

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/LastResult.h"
-#include "app/Log.h"
+#include "core/LastResult.h"
+#include "core/Log.h"
 #include "media/Sound.h"
 #include "support/MediaFiles.h"
 
@@ -137,7 +137,7 @@ TEST_F(SoundTest, PauseThenPlayResumesAtTheSavedTime) {
     EXPECT_LT(now, 43'000'000LL + 30'000'000LL);
 }
 
-TEST_F(SoundTest, AMissingFileLogsItsTwoLinesAndTheDemoRunsSilently) {
+TEST_F(SoundTest, AMissingFileLogsTheFailedRenderAndTheDemoRunsSilently) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(s_dir->Path().c_str()), 0);
@@ -145,7 +145,12 @@ TEST_F(SoundTest, AMissingFileLogsItsTwoLinesAndTheDemoRunsSilently) {
         LogCapture log(*s_dir / "missing.log");
         CSound sound;
         EXPECT_NO_THROW(sound.LoadMP3("./Lumaris.mp3"));
-        EXPECT_EQ(log.Lines(), LoadLines("./Lumaris.mp3"));
+        std::vector<std::string> expected = LoadLines("./Lumaris.mp3");
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), expected.size() + 1);
+        EXPECT_TRUE(lines[3].starts_with("- Could not render the file! hr=0x8")) << lines[3];
+        expected.insert(expected.begin() + 3, lines[3]);
+        EXPECT_EQ(lines, expected);
         EXPECT_EQ(CSoundProbe::Held(sound), 6);   // from the empty graph
         EXPECT_NO_THROW(sound.Play());
         EXPECT_NO_THROW(sound.Seek(12.5f));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GfxTestDevice.h"
+#include "fx/TangentFrame.h"
 #include "platform/gfx/Mesh.h"
 #include "tests/support/Fixtures.h"
 
@@ -17,18 +18,6 @@ using gfxtest::TestDevice;
 namespace {
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-
-// The 68-byte vertex of the effect-driven meshes.
-const D3DVERTEXELEMENT9 kTangentFrame[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-    {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    {0, 36, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
-    {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-    {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
-    D3DDECL_END(),
-};
 
 struct Loaded {
     ID3DXMesh* mesh = nullptr;
@@ -196,7 +185,7 @@ TEST(Mesh, CloneIntoTheTangentFrameLayoutAndComputeTangents) {
     Loaded l;
     ASSERT_EQ(Load(t.dev, fixtures::XQuads({"a.png"}), &l), D3D_OK);
     ID3DXMesh* clone = nullptr;
-    ASSERT_EQ(l.mesh->CloneMesh(0, kTangentFrame, t.dev, &clone), D3D_OK);
+    ASSERT_EQ(l.mesh->CloneMesh(0, g_TangentFrameDecl, t.dev, &clone), D3D_OK);
     EXPECT_EQ(clone->GetNumBytesPerVertex(), 68u);
     EXPECT_EQ(clone->GetFVF(), 0u);
     EXPECT_EQ(clone->GetNumVertices(), l.mesh->GetNumVertices());

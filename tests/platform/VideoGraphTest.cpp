@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ComRef.h"
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
 #include "platform/win/Platform.h"
@@ -91,12 +92,6 @@ private:
     std::mutex m_mutex;
     std::vector<Frame> m_frames;
 };
-
-template <class T>
-void SafeRelease(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 // The graph for one file around one test renderer, built as the video texture builds it.
 struct VideoGraph {

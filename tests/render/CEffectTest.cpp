@@ -6,6 +6,7 @@
 
 #include "DrawingTestSupport.h"
 #include "render/Effect.h"
+#include "support/ErrorOf.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -31,18 +32,6 @@ protected:
         fixtures::Embed("RCDATA", kBroken, std::string(kBrokenText));
     }
 
-    // Runs `f`; the text of the CErrorException it throws, or "" when it throws none.
-    template <class F>
-    static std::string Thrown(F f) {
-        try {
-            f();
-        } catch (CErrorException* e) {
-            const std::string text = e->GetText();
-            delete e;
-            return text;
-        }
-        return "";
-    }
 };
 
 TEST_F(CEffectTest, LoadsLogsAndSelectsATechnique) {
@@ -69,14 +58,14 @@ TEST_F(CEffectTest, LoadsLogsAndSelectsATechnique) {
 TEST_F(CEffectTest, UnknownTechniqueThrows) {
     CEffect effect;
     effect.LoadEffectFromResource(kGood);
-    EXPECT_EQ(Thrown([&] { effect.InitiateTechniceInEffect("Dof"); }), "Effect Techique not found!");
+    EXPECT_EQ(ErrorOf([&] { effect.InitiateTechniceInEffect("Dof"); }), "Effect Techique not found!");
     EXPECT_TRUE(Logged("- Initiate technice: Dof"));
     EXPECT_FALSE(Logged("End: CEffect::InitiateTechniceInEffect"));
 }
 
 TEST_F(CEffectTest, CompileErrorTextIsLoggedAndThrown) {
     CEffect effect;
-    const std::string thrown = Thrown([&] { effect.LoadEffectFromResource(kBroken); });
+    const std::string thrown = ErrorOf([&] { effect.LoadEffectFromResource(kBroken); });
     const std::string prefix = "Effect complie error: ";
     ASSERT_EQ(thrown.rfind(prefix, 0), 0u) << thrown;
     const std::string text = thrown.substr(prefix.size());
@@ -87,7 +76,7 @@ TEST_F(CEffectTest, CompileErrorTextIsLoggedAndThrown) {
 
 TEST_F(CEffectTest, MissingResourceIsReportedLikeACompileError) {
     CEffect effect;
-    const std::string thrown = Thrown([&] { effect.LoadEffectFromResource(kMissing); });
+    const std::string thrown = ErrorOf([&] { effect.LoadEffectFromResource(kMissing); });
     EXPECT_EQ(thrown, "Effect complie error: no effect made from resource 9499, hr=0x88760b59");
     EXPECT_TRUE(Logged("EFFECT COMPILE ERROR: no effect made from resource 9499, hr=0x88760b59"));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "fx/TangentFrame.h"
 #include "render/Mesh.h"
 #include "tests/support/Fixtures.h"
 
@@ -21,17 +22,6 @@ constexpr int kNames = 9501, kMissing = 9599;
 // Resource of each sky-box face name (the first sky box).
 const std::pair<const char*, int> kFaces[] = {{"g_c00.png", 144}, {"g_c01.png", 145}, {"g_c02.png", 146},
                                               {"g_c03.png", 147}, {"g_c04.png", 148}, {"g_c05.png", 143}};
-
-const D3DVERTEXELEMENT9 kTangentFrame[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-    {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    {0, 36, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
-    {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-    {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
-    D3DDECL_END(),
-};
 
 class CMeshTest : public drawtest::DrawingTest {
 protected:
@@ -164,7 +154,7 @@ TEST_F(CMeshTest, DrawsEachSubsetWithItsTextureAndLeavesStageZeroEmpty) {
 TEST_F(CMeshTest, TangentFrameAndOptimisation) {
     CMesh mesh;
     mesh.LoadMeshFromResource(142);
-    mesh.CreateMeshTangents(kTangentFrame);
+    mesh.CreateMeshTangents(g_TangentFrameDecl);
     mesh.OptimizeMesh();
     EXPECT_TRUE(Logged("Start: CMesh::CreateMeshTangents"));
     EXPECT_TRUE(Logged("- Cloning the mesh"));
@@ -200,7 +190,7 @@ TEST_F(CMeshTest, AMeshThatFailedToLoadIsNeverDrawnClonedOrOptimised) {
     EXPECT_EQ(mesh.m_dwNumMaterials, 0u);
     EXPECT_TRUE(Logged("End: CMesh::LoadMeshFromResource"));
     const std::size_t before = m_log.Lines().size();
-    mesh.CreateMeshTangents(kTangentFrame);
+    mesh.CreateMeshTangents(g_TangentFrameDecl);
     mesh.OptimizeMesh();
     mesh.Draw(0.0f);
     EXPECT_EQ(mesh.m_pMesh, nullptr);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
-#include "app/DemoWindow.h"
 #include "render/Camera.h"
 #include "render/Light.h"
 #include "script/Animator.h"
@@ -22,17 +21,15 @@ void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, const st
     EXPECT_NEAR(actual.z, expected.z, kEps) << what;
 }
 
-D3DDISPLAYMODE Mode(UINT width, UINT height) { return D3DDISPLAYMODE{width, height, 60, D3DFMT_X8R8G8B8}; }
-
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_reg.Ok());
-        SetDemoWindow(&m_window);
+        SetWindowFacts(800, 600, nullptr);   // its back buffer is 64 × 48: the aspect must come from the window
         dev = GetDevice();
         m_linesBefore = m_log.Lines().size();
     }
-    void TearDown() override { SetDemoWindow(nullptr); }
+    void TearDown() override { SetWindowFacts(0, 0, nullptr); }
 
     D3DXMATRIX Transform(D3DTRANSFORMSTATETYPE slot) {
         D3DXMATRIX m;
@@ -52,8 +49,7 @@ protected:
     }
 
     rendertest::LogCapture m_log;
-    rendertest::RegisteredDevice m_reg;   // its back buffer is 64 × 48: the aspect must come from the window
-    CDemoWindow m_window{nullptr, Mode(800, 600)};
+    rendertest::RegisteredDevice m_reg;
     IDirect3DDevice9* dev = nullptr;
     std::size_t m_linesBefore = 0;
 };

@@ -7,25 +7,23 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
-#include "app/DemoWindow.h"
+#include "core/Registry.h"
 #include "platform/gfx/ReadBack.h"
 
 namespace drawtest {
 
-inline D3DDISPLAYMODE Mode(UINT width, UINT height) { return D3DDISPLAYMODE{width, height, 60, D3DFMT_X8R8G8B8}; }
-
 class DrawingTest : public ::testing::Test {
 protected:
     explicit DrawingTest(int width = 128, int height = 96)
-        : m_reg(width, height), m_window(nullptr, Mode(static_cast<UINT>(width), static_cast<UINT>(height))) {}
+        : m_reg(width, height), m_iWidth(width), m_iHeight(height) {}
 
     void SetUp() override {
         ASSERT_TRUE(m_reg.Ok());
-        SetDemoWindow(&m_window);
+        SetWindowFacts(m_iWidth, m_iHeight, nullptr);
         dev = GetDevice();
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
-    void TearDown() override { SetDemoWindow(nullptr); }
+    void TearDown() override { SetWindowFacts(0, 0, nullptr); }
 
     // The whole log so far, lines joined with '\n'.
     std::string LogText() const {
@@ -57,7 +55,7 @@ protected:
 
     rendertest::LogCapture m_log;
     rendertest::RegisteredDevice m_reg;
-    CDemoWindow m_window;
+    int m_iWidth, m_iHeight;   // the render window's
     IDirect3DDevice9* dev = nullptr;
 };
 

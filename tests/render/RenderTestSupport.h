@@ -9,8 +9,8 @@
 #include <vector>
 
 
-#include "app/Log.h"
-#include "app/Registry.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "platform/win/Platform.h"
 #include "render/D3DX.h"
 

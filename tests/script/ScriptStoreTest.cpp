@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ScriptTestUtil.h"
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "script/XmlControlable.h"
 #include "script/XmlParser.h"
 
@@ -107,7 +107,7 @@ TEST_F(ScriptStore, InsertionsRefuseARedefinitionAndKeepTheFirst) {
 
 TEST_F(ScriptStore, ReloadReadsTheScriptFileAgainAndThenTellsEachControllableInOrder) {
     const std::string path = UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
-    m_store.LoadXmlFile("./script/demo.xml");
+    m_store.LoadXmlFile(path.c_str());
     std::vector<float> seen;
     CRecorder a(m_journal, "a", [&] { seen.push_back(m_store.GetFloat("x")); });
     CRecorder b(m_journal, "b"), c(m_journal, "c");
@@ -158,8 +158,8 @@ TEST_F(ScriptStore, ReloadWithoutControllablesOnlyReadsTheScriptAgain) {
 }
 
 TEST_F(ScriptStore, AReloadThatFailsToReadTellsNoControllable) {
-    UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
-    m_store.LoadXmlFile("./script/demo.xml");
+    const std::string path = UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
+    m_store.LoadXmlFile(path.c_str());
     CRecorder a(m_journal, "a");
     m_store.AddControlable(&a);
     UseScript("<DEMO>" + Float("x", "1") + Float("y", "2") + "<FLOAT id=\"z\"/></DEMO>");
@@ -280,12 +280,12 @@ TEST_F(ScriptStore, LoadingTwiceGivesTheSameContentAsOnce) {
 // What a reload leaves: animators someone fetched stay theirs and keep working through later reloads;
 // the store destroys only those nobody fetched (a leak of those shows under LeakSanitizer in CI).
 TEST_F(ScriptStore, FetchedAnimatorsOutliveLaterReloadsAndStayTheirFetchersOwn) {
-    UseScript("<DEMO>" + Float("S", "0") + Float("D", "10") +
+    const std::string path = UseScript("<DEMO>" + Float("S", "0") + Float("D", "10") +
               "<ANIMATOR_FLOAT id=\"Taken\" type=\"LINEAR\" starttime=\"S\" duration=\"D\" restrictToDuration=\"0\">" +
               Float("", "0") + Float("", "10") + "</ANIMATOR_FLOAT>" +
               "<ANIMATOR_FLOAT id=\"Left\" type=\"LINEAR\" starttime=\"S\" duration=\"D\" restrictToDuration=\"0\">" +
               Float("", "5") + Float("", "6") + "</ANIMATOR_FLOAT></DEMO>");
-    LoadBuiltIn();   // the file named by the option
+    m_store.LoadXmlFile(path.c_str());
     std::unique_ptr<CAnimator<float>> pTaken(m_store.GetFloatAnimator("Taken"));
     float fValue = -1.0f;
     pTaken->m_pTarget = &fValue;

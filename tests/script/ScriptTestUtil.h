@@ -10,21 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/Options.h"
-
-// The message of the CErrorException that `f` throws, or "" when it throws none.
-template <class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (CErrorException* e) {
-        const std::string text = e->GetText();
-        delete e;
-        return text;
-    }
-    return "";
-}
+#include "core/Options.h"
+#include "core/Log.h"
+#include "support/ErrorOf.h"
 
 class ScriptTest : public ::testing::Test {
 protected:
@@ -53,11 +41,10 @@ protected:
 
     void ClearLog() const { std::ofstream(m_logPath, std::ios::trunc); }
 
-    // Writes `text` as a script file and makes the store read it, as --script FILE does.
+    // Writes `text` as a script file, to be read by name as --script FILE is.
     std::string UseScript(const std::string& text, const std::string& name = "test.xml") {
         const std::string path = (m_dir / name).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        g_Options.strScriptFile = path;
         return path;
     }
 

@@ -30,7 +30,7 @@ protected:
     // Loads `text` as the script; returns the error message, or "" when it loads.
     std::string Load(const std::string& text) {
         m_path = UseScript(text);
-        return ErrorOf([&] { m_store.LoadXmlFile("./script/demo.xml"); });
+        return ErrorOf([&] { m_store.LoadXmlFile(m_path.c_str()); });
     }
 
     CXmlParser m_store;
@@ -107,7 +107,7 @@ TEST_F(ScriptReader, MalformedScriptsEndInTheirMessage) {
         const std::string path = UseScript(c.text);
         std::string expected = c.error;
         if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
-        EXPECT_EQ(ErrorOf([&] { store.LoadXmlFile("./script/demo.xml"); }), expected) << c.name;
+        EXPECT_EQ(ErrorOf([&] { store.LoadXmlFile(path.c_str()); }), expected) << c.name;
     }
 }
 
@@ -121,12 +121,8 @@ TEST_F(ScriptReader, AFailureKeepsTheEntriesReadBeforeIt) {
 }
 
 TEST_F(ScriptReader, AScriptFileThatCannotBeReadFailsLikeABadText) {
-    g_Options.strScriptFile = (m_dir / "missing.xml").string();
-    EXPECT_EQ(ErrorOf([&] { m_store.LoadXmlFile("./script/demo.xml"); }),
-              "Could not load the xmlscript-file: " + g_Options.strScriptFile);
-    g_Options.strScriptFile = m_dir.string();   // a folder
-    EXPECT_EQ(ErrorOf([&] { m_store.LoadXmlFile("./script/demo.xml"); }),
-              "Could not load the xmlscript-file: " + g_Options.strScriptFile);
+    for (const std::string& name : {(m_dir / "missing.xml").string(), m_dir.string() /* a folder */})
+        EXPECT_EQ(ErrorOf([&] { m_store.LoadXmlFile(name.c_str()); }), "Could not load the xmlscript-file: " + name);
 }
 
 TEST_F(ScriptReader, ReadsValuesByTheRulesOfTheFormat) {
@@ -217,8 +213,8 @@ TEST_F(ScriptReader, ReadsValuesByTheRulesOfTheFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CXmlParser store;
-        UseScript(Demo(c.body));
-        ASSERT_EQ(ErrorOf([&] { store.LoadXmlFile("./script/demo.xml"); }), "");
+        const std::string path = UseScript(Demo(c.body));
+        ASSERT_EQ(ErrorOf([&] { store.LoadXmlFile(path.c_str()); }), "");
         c.check(store);
     }
 }
@@ -235,17 +231,21 @@ TEST_F(ScriptReader, LogsItsStepsWithTheFileName) {
                                                     "- Parsing... ", "End: CXmlParser::LoadXmlFile"}));
 }
 
-TEST_F(ScriptReader, WithoutAScriptFileReadsTheBuiltInTextWhateverTheName) {
-    CXmlParser store;
-    store.LoadXmlFile("no/such/file.xml");
-    EXPECT_EQ(store.GetFloat("Scene5_Start"), 185.0f);
-    EXPECT_EQ(LogLines()[3], "- Loading file: no/such/file.xml");
+// The store reads what it is given, whatever the command line says: only the built-in name is not a file.
+TEST_F(ScriptReader, ReadsTheBuiltInTextByItsNameAndAnyOtherNameAsAFile) {
+    g_Options.strScriptFile = UseScript(Demo(R"(<FLOAT id="Scene5_Start" value="1"/>)"));
+    CXmlParser builtIn;
+    builtIn.LoadXmlFile(kBuiltInScript);
+    EXPECT_EQ(builtIn.GetFloat("Scene5_Start"), 185.0f);
+    EXPECT_EQ(LogLines()[3], "- Loading file: ./script/demo.xml");
+    CXmlParser other;
+    EXPECT_EQ(ErrorOf([&] { other.LoadXmlFile("no/such/file.xml"); }), "Could not load the xmlscript-file: no/such/file.xml");
 }
 
 TEST_F(ScriptReader, EveryLoadStartsFromAnEmptyStore) {
     EXPECT_EQ(Load(Demo(R"(<FLOAT id="a" value="1"/>)")), "");
-    UseScript(Demo(R"(<FLOAT id="b" value="2"/>)"));
-    m_store.LoadXmlFile("./script/demo.xml");
+    const std::string path = UseScript(Demo(R"(<FLOAT id="b" value="2"/>)"));
+    m_store.LoadXmlFile(path.c_str());
     EXPECT_EQ(m_store.GetFloat("b"), 2.0f);
     EXPECT_EQ(ErrorOf([&] { m_store.GetFloat("a"); }), "Could not find the Float with id: a");
 }

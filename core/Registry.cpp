@@ -1,4 +1,4 @@
-#include "app/Registry.h"
+#include "core/Registry.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "app/LoadingScreen.h"
-#include "app/Log.h"
-#include "app/Options.h"
-#include "app/Timer.h"
-#include "app/WinMain.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "core/Timer.h"
 #include "platform/gfx/ReadBack.h"
-#include "render/D3DX.h"
-#include "script/XmlParser.h"
+
+int g_iFrameCount = 1;
 
 namespace {
-CDemoWindow* g_pDemoWindow = nullptr;
-CD3DX* g_pD3DX = nullptr;
+IDirect3DDevice9* g_pDevice = nullptr;
+int g_iWindowWidth = 0;
+int g_iWindowHeight = 0;
+HINSTANCE g_hWindowInstance = nullptr;
 CCamera* g_pGlobalCamera = nullptr;
-CLoadingScreen* g_pLoadingScreen = nullptr;
+CLoadingProgress* g_pLoadingScreen = nullptr;
 CSound* g_pSound = nullptr;
 CTimer* g_pDemoTimer = nullptr;
 CXmlParser* g_pScriptStore = nullptr;
@@ -32,11 +32,11 @@ bool SameShots(const std::vector<CShotRequest>& a, const std::vector<CShotReques
         if (a[i].fTime != b[i].fTime || a[i].strFile != b[i].strFile) return false;
     return true;
 }
+}  // namespace
 
-// --shot: the first frame presented at a demo time >= S is saved. Only frames of the frame loop count
-// (the loading screen presents before the clock is first sampled, at time 0).
+// Only frames of the frame loop count (the loading screen presents before the clock is first sampled, at time 0).
 void SaveDueShots() {
-    if (g_Options.shots.empty() || !g_pDemoTimer || g_iFrameCount <= 1 || !g_pD3DX) return;
+    if (g_Options.shots.empty() || !g_pDemoTimer || g_iFrameCount <= 1 || !g_pDevice) return;
     if (!SameShots(g_ShotsKnown, g_Options.shots)) {
         g_ShotsKnown = g_Options.shots;
         g_ShotsTaken.assign(g_Options.shots.size(), false);
@@ -46,7 +46,7 @@ void SaveDueShots() {
     for (std::size_t i = 0; i < g_Options.shots.size(); ++i) {
         if (g_ShotsTaken[i] || t < g_Options.shots[i].fTime) continue;
         g_ShotsTaken[i] = true;
-        if (image.pixels.empty() && !platform::gfx::ReadBackBuffer(g_pD3DX->GetDevice(), &image)) continue;
+        if (image.pixels.empty() && !platform::gfx::ReadBackBuffer(g_pDevice, &image)) continue;
         if (!platform::gfx::SavePng(image, g_Options.shots[i].strFile)) {
             // A run that renders stills has failed without them: end now, with the system's reason.
             const std::string strText = "lumaris: cannot write " + g_Options.shots[i].strFile + ": " + std::strerror(errno);
@@ -56,20 +56,18 @@ void SaveDueShots() {
         }
     }
 }
-}  // namespace
 
-void SetDemoWindow(CDemoWindow* pWindow) { g_pDemoWindow = pWindow; }
-CDemoWindow* GetDemoWindow() { return g_pDemoWindow; }
+void SetDevice(IDirect3DDevice9* pDevice) { g_pDevice = pDevice; }
+IDirect3DDevice9* GetDevice() { return g_pDevice; }
 
-void SetD3DX(CD3DX* pD3DX) { g_pD3DX = pD3DX; }
-CD3DX* GetD3DX() { return g_pD3DX; }
-IDirect3DDevice9* GetDevice() { return g_pD3DX ? g_pD3DX->GetDevice() : nullptr; }
-
-void BeginFrame(D3DCOLOR color) { g_pD3DX->BeginFrame(color); }
-void EndFrame() {
-    g_pD3DX->EndFrame();
-    SaveDueShots();
+void SetWindowFacts(int iWidth, int iHeight, HINSTANCE hInstance) {
+    g_iWindowWidth = iWidth;
+    g_iWindowHeight = iHeight;
+    g_hWindowInstance = hInstance;
 }
+int GetWindowWidth() { return g_iWindowWidth; }
+int GetWindowHeight() { return g_iWindowHeight; }
+HINSTANCE GetWindowInstance() { return g_hWindowInstance; }
 
 void SetGlobalCamera(CCamera* pCamera) { g_pGlobalCamera = pCamera; }
 CCamera* GetGlobalCamera() {
@@ -77,7 +75,7 @@ CCamera* GetGlobalCamera() {
     return g_pGlobalCamera;
 }
 
-void SetLoadingScreen(CLoadingScreen* pScreen) { g_pLoadingScreen = pScreen; }
+void SetLoadingScreen(CLoadingProgress* pScreen) { g_pLoadingScreen = pScreen; }
 // Scenes built with no loading screen registered (tools, tests) simply draw no progress.
 void LoadingTick() {
     if (g_pLoadingScreen) g_pLoadingScreen->Tick();
@@ -93,5 +91,3 @@ void SetDemoTime(float t) { g_pDemoTimer->SetTime(t); }
 
 void SetScriptStore(CXmlParser* pStore) { g_pScriptStore = pStore; }
 CXmlParser* GetScriptStore() { return g_pScriptStore; }
-void RegisterControllable(CXmlControlable* pObject) { GetScriptStore()->AddControlable(pObject); }
-void UnregisterControllable(CXmlControlable* pObject) { GetScriptStore()->RemoveControlable(pObject); }

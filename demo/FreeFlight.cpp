@@ -1,6 +1,6 @@
-#include "app/FreeFlight.h"
+#include "demo/FreeFlight.h"
 
-#include "app/Registry.h"
+#include "core/Registry.h"
 #include "platform/win/Windows.h"
 #include "render/Camera.h"
 

@@ -1,6 +1,6 @@
-#include "app/Timer.h"
+#include "core/Timer.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 
 CTimer::CTimer() : m_liStart{}, m_liNow{}, m_liFrequency{}, m_fTime(0.0f) {}
 

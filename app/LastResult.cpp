@@ -1,3 +1,0 @@
-#include "app/LastResult.h"
-
-HRESULT g_hr = S_OK;

@@ -1,0 +1,3 @@
+#include "core/LastResult.h"
+
+HRESULT g_hr = S_OK;

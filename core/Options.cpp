@@ -1,0 +1,3 @@
+#include "core/Options.h"
+
+COptions g_Options;

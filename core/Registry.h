@@ -1,0 +1,51 @@
+// The registry: free functions through which every part reaches the one device, the render window's size,
+// the global camera, the loading screen, music player, demo clock and script store. It owns none of them;
+// the program's entry and the render window register them.
+#pragma once
+#include "platform/win/Windows.h"
+
+class CCamera;
+class CSound;
+class CTimer;
+class CXmlParser;
+struct IDirect3DDevice9;
+
+// The device of the registered device wrapper (render/D3DX.h registers it); null while there is none.
+void SetDevice(IDirect3DDevice9* pDevice);
+IDirect3DDevice9* GetDevice();
+
+// The render window as the subsystems see it: the size of its display mode and the module its
+// resources come from. They never change while the window lives.
+void SetWindowFacts(int iWidth, int iHeight, HINSTANCE hInstance);
+int GetWindowWidth();
+int GetWindowHeight();
+HINSTANCE GetWindowInstance();
+
+void SetGlobalCamera(CCamera* pCamera);
+CCamera* GetGlobalCamera();   // throws when none is set
+
+// What draws the loading progress; the loading screen registers itself as one.
+class CLoadingProgress {
+public:
+    virtual ~CLoadingProgress() = default;
+    virtual void Tick() = 0;
+};
+void SetLoadingScreen(CLoadingProgress* pScreen);
+void LoadingTick();
+
+void SetSound(CSound* pSound);
+CSound* GetSound();
+
+void SetDemoTimer(CTimer* pTimer);
+CTimer* GetDemoTimer();
+float GetDemoTime();
+void SetDemoTime(float t);
+
+void SetScriptStore(CXmlParser* pStore);
+CXmlParser* GetScriptStore();
+
+// Passes of the frame loop so far; 1 while the program is still building (the loading screen's frames).
+extern int g_iFrameCount;
+
+// --shot: called once a frame has been presented; saves it for every request it is the first frame of.
+void SaveDueShots();
