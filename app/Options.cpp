@@ -29,7 +29,7 @@ bool ParseShot(const std::string& text, COptions& o) {
     try {
         std::size_t used = 0;
         const float t = std::stof(text.substr(0, colon), &used);
-        if (used != colon) return false;
+        if (used != colon || !std::isfinite(t)) return false;
         o.shots.push_back({t, text.substr(colon + 1)});
     } catch (const std::exception&) {
         return false;
@@ -114,6 +114,10 @@ int ParseCommandLine(int argc, char** argv) {
         ->needs(optCapture);
     try {
         app.parse(argc, argv);
+        // "nan" and "inf" read as floats, but a run would never reach such a time.
+        for (const auto& [opt, seconds] : {std::pair{optStart, start}, std::pair{optUntil, until}})
+            if (*opt && !std::isfinite(seconds))
+                throw CLI::ValidationError(opt->get_name(), "expected a finite time in seconds");
         if (!mode.empty() && !ParseMode(mode, o)) throw CLI::ValidationError("--mode", "expected WxH or WxH@HZ: " + mode);
         for (const std::string& s : shots)
             if (!ParseShot(s, o)) throw CLI::ValidationError("--shot", "expected S:FILE.png: " + s);
