@@ -21,6 +21,7 @@
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
+#include "platform/win/Platform.h"
 #include "script/XmlParser.h"
 
 bool g_bRunning = true;
@@ -40,6 +41,8 @@ int FatalBox(const char* szText) {
 int Run(HINSTANCE hInstance) {
     g_Log = CLog(hInstance, g_Options.strLogFile.empty() ? nullptr : g_Options.strLogFile.c_str());
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
+    // The platform layer's own diagnostics (a picture it cannot read, and why) become log lines.
+    platform::win::SetDebugOutput([](const char* szText) { g_Log.Append(szText).EndLine(g_cEndLine); });
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
     pSetupDialog->Show();

@@ -1,5 +1,6 @@
-// D3DX picture loading: BMP (palette included), PNG, JPEG, TGA through stb_image and DDS through our own
-// reader, into managed textures with a full chain of box-filtered mip levels; DDS cube maps.
+// D3DX picture loading: BMP, PNG, JPEG, TGA (Picture.h) and DDS (Dds.h) into managed textures, pictures
+// with a full chain of box-filtered mip levels; DDS cube maps. A picture that is refused is named, with
+// the reason, through OutputDebugStringA.
 #pragma once
 #include "platform/gfx/D3DXBuffer.h"
 

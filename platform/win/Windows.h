@@ -251,6 +251,9 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      void* arguments);
 HLOCAL LocalFree(HLOCAL mem);
 HMODULE GetModuleHandleA(LPCSTR name);
+// Diagnostics of the platform layer (a picture the loader refuses, and why): to the listener that
+// platform::win::SetDebugOutput installs, or to stderr without one.
+void OutputDebugStringA(LPCSTR text);
 
 
 // Wide strings: UTF-16 code units, as the DOM hands them out (WideString.cpp). The ANSI code page of this
