@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -321,6 +322,213 @@ TEST(PictureReaders, ARefusedFileIsNamedInTheLog) {
     ASSERT_EQ(out.lines.size(), 1u);
     EXPECT_EQ(out.lines[0], "D3DX: can't load " + path + ": BMP scan lines cut short");
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A DDS file: the plain header, the extended one when `dxgi` is set, then `data`.
+struct DdsSpec {
+    std::uint32_t width = 2, height = 2;
+    std::uint32_t pfFlags = 0x40;   // RGB
+    const char* fourCC = nullptr;
+    std::uint32_t bits = 32, r = 0xFF0000, g = 0xFF00, b = 0xFF, a = 0;
+    std::uint32_t flags = 0x1007, caps = 0x1000, caps2 = 0, depth = 0, mipCount = 0;
+    std::uint32_t dxgi = 0, dimension = 3, misc = 0, arraySize = 1;
+    Bytes data = {};
+};
+
+Bytes MakeDds(const DdsSpec& s) {
+    Bytes b(128, 0);
+    Put32(b, 0, 0x20534444);
+    Put32(b, 4, 124);
+    Put32(b, 8, s.flags);
+    Put32(b, 12, s.height);
+    Put32(b, 16, s.width);
+    Put32(b, 24, s.depth);
+    Put32(b, 28, s.mipCount);
+    Put32(b, 76, 32);
+    Put32(b, 80, s.dxgi ? 0x4 : s.pfFlags);
+    if (s.dxgi || s.fourCC) std::memcpy(&b[84], s.dxgi ? "DX10" : s.fourCC, 4);
+    Put32(b, 88, s.bits);
+    Put32(b, 92, s.r), Put32(b, 96, s.g), Put32(b, 100, s.b), Put32(b, 104, s.a);
+    Put32(b, 108, s.caps);
+    Put32(b, 112, s.caps2);
+    if (s.dxgi) {
+        Bytes x(20, 0);
+        Put32(x, 0, s.dxgi), Put32(x, 4, s.dimension), Put32(x, 8, s.misc), Put32(x, 12, s.arraySize);
+        b.insert(b.end(), x.begin(), x.end());
+    }
+    b.insert(b.end(), s.data.begin(), s.data.end());
+    return b;
+}
+
+Bytes Seq(std::size_t n, unsigned char first = 1) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(first + i * 37);
+    return b;
+}
+Bytes SwapRedBlue(Bytes b) {
+    for (std::size_t i = 0; i + 3 < b.size(); i += 4) std::swap(b[i], b[i + 2]);
+    return b;
+}
+// A one-channel block: end points a0, a1, then sixteen 3-bit indices.
+Bytes ChannelBlock(unsigned char a0, unsigned char a1, const std::vector<unsigned>& indices) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 16; ++i) bits |= std::uint64_t{i < indices.size() ? indices[i] : 0u} << (3 * i);
+    Bytes b = {a0, a1};
+    for (int i = 0; i < 6; ++i) b.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    return b;
+}
+
+// Level `level` of a texture as packed rows of `rowBytes`, `rows` of them.
+Bytes RawLevel(IDirect3DTexture9* t, UINT level, std::size_t rowBytes, UINT rows) {
+    D3DLOCKED_RECT r{};
+    Bytes out;
+    if (FAILED(t->LockRect(level, &r, nullptr, D3DLOCK_READONLY))) return out;
+    for (UINT y = 0; y < rows; ++y) {
+        const auto* row = static_cast<const unsigned char*>(r.pBits) + static_cast<std::size_t>(y) * r.Pitch;
+        out.insert(out.end(), row, row + rowBytes);
+    }
+    t->UnlockRect(level);
+    return out;
+}
+
+struct TakenDds {
+    const char* name;
+    Bytes bytes;
+    D3DFORMAT format;
+    UINT levels;
+    std::size_t rowBytes;   // of level 0
+    UINT rows;
+    Bytes level0;
+};
+
+std::vector<TakenDds> TakenDdsFiles() {
+    std::vector<TakenDds> t;
+    const Bytes px16 = Seq(16), px12 = Seq(12), px8 = Seq(8), px4 = Seq(4);
+    t.push_back({"A8R8G8B8", MakeDds({.pfFlags = 0x41, .a = 0xFF000000, .data = px16}), D3DFMT_A8R8G8B8, 1, 8, 2, px16});
+    t.push_back({"X8R8G8B8", MakeDds({.data = px16}), D3DFMT_X8R8G8B8, 1, 8, 2, px16});
+    t.push_back({"A8B8G8R8", MakeDds({.pfFlags = 0x41, .r = 0xFF, .b = 0xFF0000, .a = 0xFF000000, .data = px16}), D3DFMT_A8R8G8B8, 1, 8, 2,
+                 SwapRedBlue(px16)});
+    Bytes widened;
+    for (int i = 0; i < 4; ++i) widened.insert(widened.end(), {px12[i * 3], px12[i * 3 + 1], px12[i * 3 + 2], 0xFF});
+    t.push_back({"R8G8B8", MakeDds({.bits = 24, .data = px12}), D3DFMT_X8R8G8B8, 1, 8, 2, widened});
+    t.push_back({"R5G6B5", MakeDds({.bits = 16, .r = 0xF800, .g = 0x7E0, .b = 0x1F, .data = px8}), D3DFMT_R5G6B5, 1, 4, 2, px8});
+    t.push_back({"X1R5G5B5", MakeDds({.bits = 16, .r = 0x7C00, .g = 0x3E0, .b = 0x1F, .data = px8}), D3DFMT_X1R5G5B5, 1, 4, 2, px8});
+    t.push_back({"A1R5G5B5", MakeDds({.pfFlags = 0x41, .bits = 16, .r = 0x7C00, .g = 0x3E0, .b = 0x1F, .a = 0x8000, .data = px8}),
+                 D3DFMT_A1R5G5B5, 1, 4, 2, px8});
+    t.push_back({"A4R4G4B4", MakeDds({.pfFlags = 0x41, .bits = 16, .r = 0xF00, .g = 0xF0, .b = 0xF, .a = 0xF000, .data = px8}),
+                 D3DFMT_A4R4G4B4, 1, 4, 2, px8});
+    t.push_back({"L8", MakeDds({.pfFlags = 0x20000, .bits = 8, .r = 0xFF, .g = 0, .b = 0, .data = px4}), D3DFMT_L8, 1, 2, 2, px4});
+    t.push_back({"A8L8", MakeDds({.pfFlags = 0x20001, .bits = 16, .r = 0xFF, .g = 0, .b = 0, .a = 0xFF00, .data = px8}), D3DFMT_A8L8, 1,
+                 4, 2, px8});
+    t.push_back({"A8", MakeDds({.pfFlags = 0x2, .bits = 8, .r = 0, .g = 0, .b = 0, .a = 0xFF, .data = px4}), D3DFMT_A8, 1, 2, 2, px4});
+    t.push_back({"DXT1", MakeDds({.pfFlags = 0x4, .fourCC = "DXT1", .data = px8}), D3DFMT_DXT1, 1, 8, 1, px8});
+    t.push_back({"extended BC1", MakeDds({.dxgi = 71, .data = px8}), D3DFMT_DXT1, 1, 8, 1, px8});
+    t.push_back({"extended BC3 (sRGB)", MakeDds({.dxgi = 78, .data = Seq(16)}), D3DFMT_DXT5, 1, 16, 1, Seq(16)});
+    t.push_back({"extended R8G8B8A8", MakeDds({.dxgi = 28, .data = px16}), D3DFMT_A8R8G8B8, 1, 8, 2, SwapRedBlue(px16)});
+    t.push_back({"extended B8G8R8A8", MakeDds({.dxgi = 87, .data = px16}), D3DFMT_A8R8G8B8, 1, 8, 2, px16});
+    t.push_back({"extended B8G8R8X8", MakeDds({.dxgi = 88, .data = px16}), D3DFMT_X8R8G8B8, 1, 8, 2, px16});
+    // BC4, 4 × 2: 200 and 40 at the ends, then 86 (two sevenths of the way) and, with a0 <= a1, 0 and 255.
+    const Bytes bc4 = ChannelBlock(200, 40, {0, 1, 6, 0, 1, 0, 1, 0});
+    t.push_back({"ATI1 to L8", MakeDds({.width = 4, .pfFlags = 0x4, .fourCC = "ATI1", .data = bc4}), D3DFMT_L8, 1, 4, 2,
+                 {200, 40, 86, 200, 40, 200, 40, 200}});
+    const Bytes bc4b = ChannelBlock(10, 20, {6, 7, 0, 1});
+    t.push_back({"extended BC4 to L8", MakeDds({.width = 4, .height = 1, .dxgi = 80, .data = bc4b}), D3DFMT_L8, 1, 4, 1, {0, 255, 10, 20}});
+    // BC5, 5 × 1: two blocks across, the second cut to one column. Red and green become R and G.
+    Bytes bc5 = ChannelBlock(255, 0, {}), green = ChannelBlock(0, 0, {});
+    bc5.insert(bc5.end(), green.begin(), green.end());
+    const Bytes red2 = ChannelBlock(0, 0, {}), green2 = ChannelBlock(128, 0, {});
+    bc5.insert(bc5.end(), red2.begin(), red2.end());
+    bc5.insert(bc5.end(), green2.begin(), green2.end());
+    t.push_back({"ATI2 to X8R8G8B8", MakeDds({.width = 5, .height = 1, .pfFlags = 0x4, .fourCC = "ATI2", .data = bc5}), D3DFMT_X8R8G8B8, 1, 20,
+                 1, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 128, 0, 255}});
+    // Mipmap caps without the count flag: the chain the file holds (16 + 4 + 4 + 4 bytes for 2 × 2, 1 × 1).
+    Bytes chain = px16;
+    chain.insert(chain.end(), {9, 8, 7, 6});
+    t.push_back({"mipmap caps, count but no count flag", MakeDds({.caps = 0x401008, .mipCount = 2, .data = chain}), D3DFMT_X8R8G8B8, 2, 8, 2, px16});
+    t.push_back({"mipmap caps, no count at all", MakeDds({.caps = 0x401008, .data = chain}), D3DFMT_X8R8G8B8, 2, 8, 2, px16});
+    t.push_back({"mipmap caps, one level in the file", MakeDds({.caps = 0x401008, .mipCount = 2, .data = px16}), D3DFMT_X8R8G8B8, 1, 8, 2, px16});
+    return t;
+}
+
+TEST(DdsReaders, EveryFormatAndHeaderKindGivesItsTexelsAndTheInfoCallAgrees) {
+    TestDevice t;
+    for (const TakenDds& c : TakenDdsFiles()) {
+        SCOPED_TRACE(c.name);
+        DebugOutput out;
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex), D3D_OK)
+            << (out.lines.empty() ? "" : out.lines[0]);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Format, c.format);
+        EXPECT_EQ(tex->GetLevelCount(), c.levels);
+        EXPECT_EQ(RawLevel(tex, 0, c.rowBytes, c.rows), c.level0);
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(c.bytes.data(), static_cast<UINT>(c.bytes.size()), &info), D3D_OK);
+        EXPECT_EQ(info.Width, d.Width);
+        EXPECT_EQ(info.Height, d.Height);
+        EXPECT_EQ(info.Format, d.Format);
+        EXPECT_EQ(info.MipLevels, tex->GetLevelCount());
+        tex->Release();
+    }
+}
+
+TEST(DdsReaders, TheSecondLevelOfAChainFoundByItsCapsIsTheFilesOwn) {
+    TestDevice t;
+    Bytes chain = Seq(16);
+    chain.insert(chain.end(), {9, 8, 7, 6});
+    const Bytes dds = MakeDds({.caps = 0x401008, .data = chain});
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, dds.data(), static_cast<UINT>(dds.size()), &tex), D3D_OK);
+    EXPECT_EQ(RawLevel(tex, 1, 4, 1), Bytes({9, 8, 7, 6}));
+    tex->Release();
+}
+
+TEST(DdsReaders, ExtendedCubeMapsHoldAllSixFaces) {
+    TestDevice t;
+    Bytes faces;
+    for (unsigned char f = 0; f < 6; ++f) faces.insert(faces.end(), {f, f, f, 0xFF});
+    const Bytes dds = MakeDds({.width = 1, .height = 1, .dxgi = 87, .misc = 0x4, .data = faces});
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(t.dev, dds.data(), static_cast<UINT>(dds.size()), &cube), D3D_OK);
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const unsigned char*>(r.pBits), 5);
+    cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0);
+    cube->Release();
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(dds.data(), static_cast<UINT>(dds.size()), &info), D3D_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+}
+
+TEST(DdsReaders, VolumesArraysAndFormatsWithoutATwinAreRefusedWithTheirReason) {
+    TestDevice t;
+    const Bytes px = Seq(64);
+    const Refused cases[] = {
+        {"volume by caps", MakeDds({.flags = 0x801007, .caps2 = 0x200000, .depth = 2, .data = px}), "DDS volume textures are not supported"},
+        {"volume by depth", MakeDds({.flags = 0x801007, .depth = 4, .data = px}), "DDS volume textures are not supported"},
+        {"extended volume", MakeDds({.dxgi = 87, .dimension = 4, .data = px}), "DDS volume textures are not supported"},
+        {"extended array", MakeDds({.dxgi = 87, .arraySize = 3, .data = px}), "DDS texture arrays are not supported"},
+        {"extended float format", MakeDds({.dxgi = 2, .data = px}), "DXGI format 2 has no Direct3D 9 twin"},
+        {"extended header cut short", [] { Bytes b = MakeDds({.dxgi = 87}); b.resize(140); return b; }(), "DDS data cut short"},
+        {"premultiplied DXT2", MakeDds({.pfFlags = 0x4, .fourCC = "DXT2", .data = px}), "unsupported DDS compression"},
+        {"16-bit masks of no known format", MakeDds({.bits = 16, .r = 0xF, .g = 0xF0, .b = 0xF00, .data = px}), "unsupported DDS pixel format"},
+        {"BC5 cut short", MakeDds({.width = 8, .height = 12, .pfFlags = 0x4, .fourCC = "ATI2", .data = px}), "DDS data cut short"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugOutput out;
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex), D3DXERR_INVALIDDATA);
+        ASSERT_EQ(out.lines.size(), 1u);
+        EXPECT_EQ(out.lines[0], std::string("D3DX: can't load picture in memory: ") + c.why);
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(c.bytes.data(), static_cast<UINT>(c.bytes.size()), &info), D3DXERR_INVALIDDATA);
+    }
 }
 
 }  // namespace
