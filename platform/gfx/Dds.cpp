@@ -33,7 +33,8 @@ struct Layout {
     int blockBytes = 0;   // per 4 × 4 block in the file; 0 for texels
 };
 
-// The classic uncompressed formats by their masks. A mask of alpha counts only with the alpha-pixels flag.
+// The classic uncompressed formats by their masks (colour masks of RGB formats only: luminance writers
+// often leave them empty). A mask of alpha counts only with an alpha flag.
 struct MaskedFormat {
     DWORD pfFlag;   // kPfRgb, kPfLuminance or kPfAlpha
     DWORD bits, r, g, b, a;
@@ -161,8 +162,6 @@ bool ReadDds(std::span<const unsigned char> bytes, DdsImage* image, std::string*
             if ((pfFlags & m.pfFlag) && bits == m.bits && alpha == m.a &&
                 (m.pfFlag != kPfRgb || (rMask == m.r && gMask == m.g && bMask == m.b)))
                 found = &m;
-        // Luminance writers often leave the mask of an 8-bit file empty.
-        if (!found && (pfFlags & kPfLuminance) && bits == 8 && !alpha) found = &kMasked[9];
         if (!found) return fail("unsupported DDS pixel format");
         layout = found->layout;
     }
