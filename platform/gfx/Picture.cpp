@@ -167,6 +167,17 @@ std::uint8_t Expand(std::uint32_t texel, std::uint32_t mask, std::uint8_t absent
 bool DecodeBmp(Bytes b, Picture* picture, std::string* why) {
     BmpHeader header;
     if (!ReadBmpHeader(b, &header, why)) return false;
+    // SDL reads no 16-byte OS/2 header: it is the start of a 40-byte one, the rest of which reads as zeros.
+    std::vector<unsigned char> widened;
+    if (header.headerSize == 16) {
+        widened.assign(b.begin(), b.begin() + 30);
+        widened.resize(14 + 40, 0);
+        widened[14] = 40;
+        const std::uint32_t offset = header.offset + 24;
+        for (int i = 0; i < 4; ++i) widened[10 + i] = static_cast<unsigned char>(offset >> (8 * i));
+        widened.insert(widened.end(), b.begin() + 30, b.end());
+        b = widened;
+    }
     SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1);
     if (!loaded) return Fail(why, std::string("BMP not read: ") + SDL_GetError());
     const SDL_PixelFormat& f = *loaded->format;

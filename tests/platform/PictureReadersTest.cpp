@@ -172,6 +172,7 @@ std::vector<Taken> TakenPictures() {
     t.push_back({"BMP 12 (OS/2), 8-bit, short palette", MakeBmp({.headerSize = 12, .bits = 8, .palette = kPalette, .pixels = Index8Rows()}),
                  D3DFMT_X8R8G8B8, kPicture});
     t.push_back({"BMP 12 (OS/2), 24-bit", MakeBmp({.headerSize = 12, .pixels = Bgr24Rows()}), D3DFMT_X8R8G8B8, kPicture});
+    t.push_back({"BMP 16 (OS/2 2), 24-bit", MakeBmp({.headerSize = 16, .pixels = Bgr24Rows()}), D3DFMT_X8R8G8B8, kPicture});
     t.push_back({"BMP 64 (OS/2 2), 8-bit palette", MakeBmp({.headerSize = 64, .bits = 8, .palette = kPalette, .pixels = Index8Rows()}),
                  D3DFMT_X8R8G8B8, kPicture});
     t.push_back({"BMP 40, 16-bit 5-5-5", MakeBmp({.bits = 16, .pixels = Packed16Rows(Pack555)}), D3DFMT_X8R8G8B8, kPicture});
