@@ -107,6 +107,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     g_Log.EndScope();
 
     c.m_tStart = c.m_tLastProgress = std::chrono::steady_clock::now();
+    c.m_bStarted = true;
     g_pActiveCapture = &c;
     static const bool bHooked = std::atexit(FinishAtExit) == 0;
     (void)bHooked;
@@ -196,6 +197,8 @@ void CCapture::Progress(bool bLast) {
 bool CCapture::Finish() {
     if (m_bFinished) return m_strError.empty();
     m_bFinished = true;
+    // Refused while being set up: what refused it has been said, and there is no run to sum up.
+    if (!m_bStarted) return m_strError.empty();
     if (!m_pRing->Drain([this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "a frame could not be read back";
     if (m_pEncoder && !m_pEncoder->Finish() && m_strError.empty()) m_strError = m_pEncoder->Error();

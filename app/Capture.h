@@ -50,6 +50,7 @@ private:
     std::optional<int> m_oiLastKnown;     // one past the last frame, for the progress line
     int m_iNextFrame;                     // frame number of the frame being drawn
     int m_iWritten = 0;                   // frames handed to the output
+    bool m_bStarted = false;              // set up and counting time: only then is there a run to report
     bool m_bFinished = false;
     std::string m_strError;
     std::unique_ptr<platform::gfx::PixelReadRing> m_pRing;

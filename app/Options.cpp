@@ -56,7 +56,7 @@ bool ParseShot(const std::string& text, COptions& o) {
     try {
         std::size_t used = 0;
         const float t = std::stof(text.substr(0, colon), &used);
-        if (used != colon) return false;
+        if (used != colon || !std::isfinite(t)) return false;
         o.shots.push_back({t, text.substr(colon + 1)});
     } catch (const std::exception&) {
         return false;
@@ -185,6 +185,10 @@ int ParseCommandLine(int argc, char** argv) {
         ->needs(optCapture);
     try {
         app.parse(argc, argv);
+        // "nan" and "inf" read as floats, but a run would never reach such a time.
+        for (const auto& [opt, seconds] : {std::pair{optStart, start}, std::pair{optUntil, until}})
+            if (*opt && !std::isfinite(seconds))
+                throw CLI::ValidationError(opt->get_name(), "expected a finite time in seconds");
         if (!mode.empty())
             if (const std::string why = ParseMode(mode, o); !why.empty()) throw CLI::ValidationError("--mode", why);
         for (const std::string& s : shots)

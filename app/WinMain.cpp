@@ -22,6 +22,7 @@
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
+#include "platform/win/Platform.h"
 #include "script/XmlParser.h"
 
 bool g_bRunning = true;
@@ -93,6 +94,8 @@ int Run(HINSTANCE hInstance) {
     static const bool bHooked = std::atexit(FailAfterLogErrorAtExit) == 0;
     (void)bHooked;
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
+    // The platform layer's own diagnostics (a picture it cannot read, and why) become log lines.
+    platform::win::SetDebugOutput([](const char* szText) { g_Log.Append(szText).EndLine(g_cEndLine); });
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
     pSetupDialog->Show();

@@ -1,5 +1,7 @@
-// A reader of DDS files for the formats the program carries: 32-bit RGB (with or without alpha), 24-bit
-// RGB (widened to 32 bits), 8-bit luminance and DXT1/3/5, as 2D textures or cube maps, with their mip levels.
+// A reader of DDS files: the classic uncompressed formats (32-bit RGB with or without alpha, 24-bit RGB
+// widened to 32 bits, 16-bit RGB, luminance, alpha), DXT1/3/5, and BC4/BC5 expanded to formats the device
+// has, from the plain or the extended header, as 2D textures or cube maps with their mip levels. Volume
+// textures and texture arrays are refused.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -1,5 +1,6 @@
-// D3DX picture loading: BMP (palette included), PNG, JPEG, TGA through stb_image and DDS through our own
-// reader, into managed textures with a full chain of box-filtered mip levels; DDS cube maps.
+// D3DX picture loading: BMP, PNG, JPEG, TGA (Picture.h) and DDS (Dds.h) into managed textures, pictures
+// with a full chain of box-filtered mip levels; DDS cube maps. A picture that is refused is named, with
+// the reason, through OutputDebugStringA.
 #pragma once
 #include "platform/gfx/D3DXBuffer.h"
 
@@ -26,7 +27,8 @@ struct D3DXIMAGE_INFO {
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo);
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo);
 
-// 2D textures: the picture's own size, A8R8G8B8 when it has alpha, X8R8G8B8 otherwise (DDS keeps its format).
+// 2D textures: the picture's own size, A8R8G8B8 when it has alpha, X8R8G8B8 otherwise (DDS keeps its format,
+// BC4/BC5 expanded).
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);

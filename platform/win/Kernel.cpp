@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "platform/win/Platform.h"
@@ -77,4 +79,21 @@ HLOCAL LocalFree(HLOCAL mem) {
 HMODULE GetModuleHandleA(LPCSTR) {
     static HINSTANCE__ module{};
     return &module;
+}
+
+namespace {
+std::mutex g_debugOutputMutex;
+std::function<void(const char*)> g_debugOutput;
+}  // namespace
+
+void platform::win::SetDebugOutput(std::function<void(const char*)> listener) {
+    const std::lock_guard lock(g_debugOutputMutex);
+    g_debugOutput = std::move(listener);
+}
+
+void OutputDebugStringA(LPCSTR text) {
+    if (!text) return;
+    const std::lock_guard lock(g_debugOutputMutex);
+    if (g_debugOutput) g_debugOutput(text);
+    else std::fprintf(stderr, "%s\n", text);
 }

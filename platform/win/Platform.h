@@ -1,6 +1,7 @@
 // Settings and test hooks of the platform layer that have no Win32 counterpart.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::win {
@@ -30,6 +31,9 @@ double SecondsSinceProcessStart();
 // one ends the process as usual.
 void CatchInterrupt();
 bool InterruptRequested();
+
+// Where OutputDebugStringA's texts go, one call per text; an empty function sends them to stderr again.
+void SetDebugOutput(std::function<void(const char*)> listener);
 
 // The text last put on the clipboard with CF_TEXT, as another program would paste it.
 std::string ClipboardText();

@@ -256,6 +256,9 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // last error set. A path that does not fit is cut to size - 1 characters; the result is then `size`, the
 // last error ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// Diagnostics of the platform layer (a picture the loader refuses, and why): to the listener that
+// platform::win::SetDebugOutput installs, or to stderr without one.
+void OutputDebugStringA(LPCSTR text);
 
 
 // Wide strings: UTF-16 code units, as the DOM hands them out (WideString.cpp). The ANSI code page of this

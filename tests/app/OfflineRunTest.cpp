@@ -57,6 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // --fixed-fps alone sets the frame rate.
                       RangeCase{{"--capture", "a.mkv", "--fixed-fps", "30", "--until", "1"}, CAPTURE_H264, 0, 30, 0.0f}));
 
+TEST(CommandLine, TimesThatAreNotFiniteAreRefusedLikeOtherBadValues) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--until", "nan"}, {"--until", "inf"},       {"--start", "nan"},
+        {"--start", "-inf"}, {"--shot", "nan:a.png"}, {"--capture", "a.mkv", "--until", "nan"},
+    };
+    for (const auto& args : bad) EXPECT_EQ(Parse(args), 2) << args[0] << " " << args[1];
+    ASSERT_EQ(Parse({"--until", "3.5", "--start", "1"}), -1);
+    EXPECT_FLOAT_EQ(g_Options.ofUntil.value_or(-1.0f), 3.5f);
+}
+
 TEST(CaptureCommandLine, RejectsOutputsCodecsAndRangesThatDoNotGoTogether) {
     const std::vector<std::vector<std::string>> bad = {
         {"--capture", "a.avi"},

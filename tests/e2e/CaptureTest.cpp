@@ -223,6 +223,8 @@ TEST(CaptureErrors, AnOutputThatCannotBeWrittenIsACriticalErrorBeforeAnyFrame) {
     const RunResult r = RunLumaris("--capture /nonexistent-folder/x.mkv --mode 64x48 --fps 25 --frames 0:10");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.stderrText.find("Can't capture to /nonexistent-folder/x.mkv"), std::string::npos) << r.stderrText;
+    // A capture that never started has no frames and no time of its own to report.
+    EXPECT_EQ(r.stderrText.find("capture: 0 frames in"), std::string::npos) << r.stderrText;
 }
 
 TEST(CaptureJoin, PartsRenderedApartJoinIntoOneVideoWithoutReencoding) {
@@ -253,6 +255,7 @@ TEST(CaptureErrors, ARangeThatStartsPastTheProductionIsACriticalErrorNotAnEmptyF
     EXPECT_NE(r.stderrText.find("The capture's first frame (4625) lies past the end of the production"), std::string::npos)
         << r.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir / "late.mkv"));
+    EXPECT_EQ(r.stderrText.find("capture: 0 frames in"), std::string::npos) << r.stderrText;
 }
 
 }  // namespace

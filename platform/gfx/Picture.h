@@ -1,0 +1,26 @@
+// Pictures other than DDS, decoded to BGRA rows, top row first: BMP through SDL2 (every header kind,
+// palettes, RLE4/RLE8, bit fields, either row order) after our own check of its headers, the rest through
+// stb_image. The image-information call and the texture loader both read pictures here, so they take and
+// refuse the same files.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/ImageLoader.h"
+
+namespace platform::gfx {
+
+struct Picture {
+    UINT width = 0, height = 0;
+    bool alpha = false;                // A8R8G8B8 rather than X8R8G8B8
+    std::vector<std::uint8_t> bgra;    // D3D's A8R8G8B8 in memory
+};
+
+D3DXIMAGE_FILEFORMAT PictureFileFormat(std::span<const unsigned char> bytes);
+
+// False, with the reason in *why, for a picture that cannot be read whole and right.
+bool ReadPicture(std::span<const unsigned char> bytes, Picture* picture, std::string* why);
+
+}  // namespace platform::gfx
