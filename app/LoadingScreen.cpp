@@ -1,6 +1,5 @@
 #include "app/LoadingScreen.h"
 
-#include "app/DemoWindow.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "render/D3DX.h"
@@ -21,9 +20,8 @@ void CLoadingScreen::Tick() {
     ++m_iTicks;
     g_Log.Append("-- Loading tick: ").AppendInt(m_iTicks).EndLine(g_cEndLine);
     m_fProgress += kProgressStep;
-    const D3DDISPLAYMODE& mode = GetDemoWindow()->GetMode();
-    m_pImage->m_fWidth = static_cast<float>(mode.Width) * m_fProgress;
-    m_pImage->m_fHeight = static_cast<float>(mode.Height);
+    m_pImage->m_fWidth = static_cast<float>(GetWindowWidth()) * m_fProgress;
+    m_pImage->m_fHeight = static_cast<float>(GetWindowHeight());
     // The part left of the edge is shown at full window scale, not squeezed.
     const float uv[4][2] = {{0, 0}, {m_fProgress, 0}, {m_fProgress, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i) {
