@@ -1,12 +1,15 @@
 // The frame-time benchmark: headless, on the fixed frame step, over the production or --start/--until.
 // Each frame is timed from the end of the one before to the moment the GPU has finished it, and counted
 // for the scene its demo time falls in. The report (a table and one JSON line on stdout) is printed when
-// the run ends, however it ends: range, production end (an exit hook), or Ctrl+C.
+// the run ends, however it ends: range, production end (an exit hook), or Ctrl+C. The stage profile is on
+// during a benchmark, so each scene also has its mean time per stage.
 #pragma once
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "render/StageProfile.h"
 
 struct CFrameStats {
     int iFrames = 0;
@@ -21,12 +24,14 @@ struct CBenchmarkReport {
     struct CScene {
         std::string strName;
         CFrameStats stats;
+        CStageTimes stages{};   // mean ms per stage
     };
     unsigned uWidth = 0, uHeight = 0;
     int iFps = 0;               // the fixed step is 1 / iFps
     double fStartupSeconds = 0;
     std::vector<CScene> scenes;   // in the production's order, only those drawn
     CFrameStats all;
+    CStageTimes allStages{};
 
     std::string Table() const;
     std::string Json() const;   // one line
@@ -39,8 +44,9 @@ public:
     CBenchmark(const CBenchmark&) = delete;
     CBenchmark& operator=(const CBenchmark&) = delete;
 
-    // After the demo drew a frame: waits for the GPU and records the frame's time under its scene.
-    void EndFrame();
+    // After the demo drew a frame: waits for the GPU and records the frame's time and its stage times under
+    // its scene.
+    void EndFrame(const CStageTimes& stages);
     // Prints the report once; later calls do nothing.
     void Finish();
     CBenchmarkReport Report() const;
@@ -50,6 +56,7 @@ private:
 
     static constexpr int kScenes = 3;
     std::vector<double> m_frameMs[kScenes];
+    CStageTotals m_stages[kScenes];
     std::chrono::steady_clock::time_point m_tLastEnd;
     double m_fStartupSeconds = -1;   // until the first frame is done
     bool m_bFinished = false;

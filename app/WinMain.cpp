@@ -12,6 +12,7 @@
 #include "app/LoadingScreen.h"
 #include "app/Log.h"
 #include "app/Options.h"
+#include "app/ProfileLog.h"
 #include "app/Registry.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
@@ -74,6 +75,9 @@ int Run(HINSTANCE hInstance) {
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
+    GetStageProfile().Enable(g_Options.bProfile || pBenchmark);
+    std::unique_ptr<CProfileLog> pProfileLog;
+    if (g_Options.bProfile) pProfileLog = std::make_unique<CProfileLog>();
 
     std::unique_ptr<CScriptWatcher> pWatcher;
     if (!g_Options.strScriptFile.empty()) pWatcher = std::make_unique<CScriptWatcher>(g_Options.strScriptFile);
@@ -110,19 +114,23 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
         if (g_bPaused)
             Sleep(10);
         else
             pDemo->Render();
-        if (pBenchmark) pBenchmark->EndFrame();
         if (pCapture) pCapture->EndFrame();
+        const CStageTimes& stages = GetStageProfile().EndFrame();
+        if (pBenchmark) pBenchmark->EndFrame(stages);
+        if (pProfileLog) pProfileLog->Add(stages);
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
     if (pBenchmark) pBenchmark->Finish();
+    if (pProfileLog) pProfileLog->Flush();
     if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 
     g_Log.Append("WinMain end... Good bye!").EndLine(g_cEndLine);

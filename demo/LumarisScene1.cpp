@@ -11,6 +11,7 @@
 #include "platform/win/Crt.h"
 #include "render/Camera.h"
 #include "render/Mesh.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 #include "script/XmlParser.h"
 
@@ -181,7 +182,9 @@ void CLumarisScene1::Render(float t) {
     pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
     pCamera->Update(t);
 
+    CStageProfile& profile = GetStageProfile();
     // First pass: what glows.
+    profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->BeginCapture();
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
@@ -195,6 +198,7 @@ void CLumarisScene1::Render(float t) {
 
     // Second pass: what is shown, blurred once clip three has begun.
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
+    profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
@@ -204,10 +208,12 @@ void CLumarisScene1::Render(float t) {
     m_pTvCube->Update(t);
     m_pGlow->Update(t);
     m_pStripe->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);
     if (bBlurred) {
         m_pBlur->EndCapture();
         m_pBlur->Update(t);
+        profile.Switch(STAGE_OVERLAYS);
     }
 
     if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
@@ -215,5 +221,6 @@ void CLumarisScene1::Render(float t) {
         m_pFadeImage->Update(t);
         m_pLoadImage->Update(t);
     }
+    profile.Switch(STAGE_OTHER);
     SetGlobalCamera(m_pPrevCamera);
 }

@@ -11,6 +11,7 @@
 #include "platform/win/Crt.h"
 #include "render/Camera.h"
 #include "render/Mesh.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 #include "script/XmlParser.h"
 
@@ -178,19 +179,25 @@ void CLumarisScene2::Render(float t) {
                        pStore->GetD3DXVECTOR3("Scene2_Camera_Up"));
     Drift(t);
 
+    CStageProfile& profile = GetStageProfile();
+    profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->BeginCapture();
     DrawSkyAndCubes(t);
     DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
     m_pGlow->Process();
 
+    profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
     DrawSkyAndCubes(t);
     DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
     m_pGlow->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);
     m_pBlur->EndCapture();
     m_pBlur->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
 
     if (t < pStore->GetFloat("Scene2_StartTime") + pStore->GetFloat("Scene2_LumarisDuration")) m_pTitleImage->Update(t);
     if (t > pStore->GetFloat("Scene2_FadeStart")) m_pFadeImage->Update(t);
+    profile.Switch(STAGE_OTHER);
 }

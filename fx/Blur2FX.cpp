@@ -5,6 +5,7 @@
 #include "app/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 
 namespace {
 
@@ -56,8 +57,12 @@ void CBlur2FX::Update(float fTime) {
     m_pAnimators->UpdateAnimators(fTime);
     m_pStates->PushStateStack();
     m_pStates->ApplyStates();
-    for (int i = 0; i < kLevels; ++i) BlurLevel(i, fTime);
+    {
+        CStageScope levels(STAGE_BLUR_LEVELS);
+        for (int i = 0; i < kLevels; ++i) BlurLevel(i, fTime);
+    }
 
+    CStageScope merge(STAGE_BLUR_MERGE);
     ID3DXEffect* pEffect = m_pDofEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
     g_hr = pEffect->SetFloat("birghtness", m_fBrightness);
