@@ -165,6 +165,7 @@ void CLumarisScene1::DrawCubes(float fTime) {
     for (int i = 0; i < kCubes; ++i) {
         const D3DXVECTOR4& r = m_CubeRotations[i];
         const D3DXVECTOR3& p = m_CubePositions[i];
+        if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
         m_pCubes->Rotate(r.x, r.y, r.z, r.w);
         m_pCubes->Translate(p.x, p.y, p.z);
         m_pCubes->Update(fTime);
@@ -185,6 +186,8 @@ void CLumarisScene1::Render(float t) {
     CStageProfile& profile = GetStageProfile();
     // First pass: what glows.
     profile.Switch(STAGE_GLOW_CAPTURE);
+    // The sky comes first here: drawn after the opaque objects it changes a few edge pixels by one step,
+    // which the blur at the end of the scene magnifies many times.
     m_pGlow->BeginCapture();
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
@@ -200,12 +203,12 @@ void CLumarisScene1::Render(float t) {
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
     profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
-    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
-    m_pSkyBox->Update(t);
-    DrawCubes(t);
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = 0.5f;
-    m_pTvCube->Update(t);
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    m_pTvCube->Update(t);   // before the cubes: those it hides are not shaded
+    DrawCubes(t);
     m_pGlow->Update(t);
     m_pStripe->Update(t);
     profile.Switch(STAGE_OVERLAYS);
