@@ -90,6 +90,14 @@ CBenchmark::~CBenchmark() {
     if (g_pActiveBenchmark == this) g_pActiveBenchmark = nullptr;
 }
 
+void CBenchmark::BeginFrame() {
+    if (m_bFinished) return;
+    // The second frame is the first profiled: a range of two frames still has one of each.
+    m_bProfiled = g_Options.bProfile || m_iFrame % kProfileEvery == 1;
+    ++m_iFrame;
+    GetStageProfile().Enable(m_bProfiled);
+}
+
 void CBenchmark::EndFrame(const CStageTimes& stages) {
     if (m_bFinished) return;
     platform::gfx::FinishGpuWork(GetDevice());
@@ -99,8 +107,12 @@ void CBenchmark::EndFrame(const CStageTimes& stages) {
     m_tLastEnd = tNow;
     const CDemo::EScene eScene = CDemo::ChooseScene(GetDemoTime());
     if (eScene != CDemo::SCENE_END) {
-        m_frameMs[eScene].push_back(fMs);
-        m_stages[eScene].Add(stages);
+        if (m_bProfiled) {
+            m_profiledMs[eScene].push_back(fMs);
+            m_stages[eScene].Add(stages);
+        } else {
+            m_frameMs[eScene].push_back(fMs);
+        }
     }
     if (platform::win::InterruptRequested()) g_bRunning = false;
 }
@@ -113,14 +125,20 @@ CBenchmarkReport CBenchmark::Report() const {
     r.fStartupSeconds = std::max(0.0, m_fStartupSeconds);
     std::vector<double> all;
     CStageTotals allStages;
+    int iAllFrames = 0;
     for (int i = 0; i < kScenes; ++i) {
-        if (m_frameMs[i].empty()) continue;
-        r.scenes.push_back({kSceneNames[i], ComputeFrameStats(m_frameMs[i]), m_stages[i].Mean()});
-        all.insert(all.end(), m_frameMs[i].begin(), m_frameMs[i].end());
+        const int iFrames = static_cast<int>(m_frameMs[i].size() + m_profiledMs[i].size());
+        if (iFrames == 0) continue;
+        const std::vector<double>& timed = m_frameMs[i].empty() ? m_profiledMs[i] : m_frameMs[i];
+        r.scenes.push_back({kSceneNames[i], ComputeFrameStats(timed), m_stages[i].Mean()});
+        r.scenes.back().stats.iFrames = iFrames;
+        iAllFrames += iFrames;
+        all.insert(all.end(), timed.begin(), timed.end());
         allStages.Merge(m_stages[i]);
     }
     r.allStages = allStages.Mean();
     r.all = ComputeFrameStats(all);
+    r.all.iFrames = iAllFrames;
     return r;
 }
 

@@ -1,4 +1,4 @@
-// --profile: the frame's stage times, averaged over a few seconds of running, written to the log as a table.
+// --profile: the stage profile's frames, averaged over a few seconds of running, written to the log as a table.
 #pragma once
 #include <chrono>
 
@@ -7,13 +7,12 @@
 class CProfileLog {
 public:
     explicit CProfileLog(double fEverySeconds = 3.0);
-    // Adds a frame; once the stretch is long enough, logs its table and starts the next.
-    void Add(const CStageTimes& frame);
-    // Logs what has been added since the last table, if anything.
+    // After a frame: once the stretch is long enough, logs the table of the frames the profile closed in it.
+    void Poll();
+    // Logs the frames closed since the last table, if any.
     void Flush();
 
 private:
     double m_fEverySeconds;
     std::chrono::steady_clock::time_point m_tStart;
-    CStageTotals m_Totals;
 };

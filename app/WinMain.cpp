@@ -49,6 +49,10 @@ int Run(HINSTANCE hInstance) {
     if (!pWindow->IniWindow(g_bFullscreen)) return FatalBox("Can't initiate the window!");
     if (!pWindow->InitDevice()) return FatalBox("Can't initiate the device!");
     SetDemoWindow(pWindow);
+    // From here, so that --profile also shows the loading screen's frames.
+    GetStageProfile().Enable(g_Options.bProfile);
+    std::unique_ptr<CProfileLog> pProfileLog;
+    if (g_Options.bProfile) pProfileLog = std::make_unique<CProfileLog>();
 
     CControlPanel* pControlPanel = new CControlPanel(hInstance);
     if (!pControlPanel->CreateControlPanel(g_Options.bTools)) return FatalBox("Can't initiate the control window!");
@@ -75,9 +79,6 @@ int Run(HINSTANCE hInstance) {
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
-    GetStageProfile().Enable(g_Options.bProfile || pBenchmark);
-    std::unique_ptr<CProfileLog> pProfileLog;
-    if (g_Options.bProfile) pProfileLog = std::make_unique<CProfileLog>();
 
     std::unique_ptr<CScriptWatcher> pWatcher;
     if (!g_Options.strScriptFile.empty()) pWatcher = std::make_unique<CScriptWatcher>(g_Options.strScriptFile);
@@ -114,6 +115,7 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        if (pBenchmark) pBenchmark->BeginFrame();
         GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
         if (g_bPaused)
@@ -123,7 +125,7 @@ int Run(HINSTANCE hInstance) {
         if (pCapture) pCapture->EndFrame();
         const CStageTimes& stages = GetStageProfile().EndFrame();
         if (pBenchmark) pBenchmark->EndFrame(stages);
-        if (pProfileLog) pProfileLog->Add(stages);
+        if (pProfileLog) pProfileLog->Poll();
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;

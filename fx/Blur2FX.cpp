@@ -59,7 +59,9 @@ void CBlur2FX::Update(float fTime) {
     m_pStates->ApplyStates();
     {
         CStageScope levels(STAGE_BLUR_LEVELS);
-        for (int i = 0; i < kLevels; ++i) BlurLevel(i, fTime);
+        // With no blur the merge weighs the smaller levels by zero: only level 0 is needed.
+        const int iLevels = m_fBlur == 0.0f ? 1 : kLevels;
+        for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
     }
 
     CStageScope merge(STAGE_BLUR_MERGE);

@@ -71,9 +71,16 @@ const CStageTimes& CStageProfile::EndFrame() {
         platform::gfx::FinishGpuWork(GetDevice());
         Charge(Clock::now());
     }
+    if (m_bInFrame) m_Totals.Add(m_Frame);
     m_bInFrame = false;
     m_eCurrent = STAGE_OTHER;
     return m_Frame;
+}
+
+CStageTotals CStageProfile::TakeTotals() {
+    CStageTotals totals = m_Totals;
+    m_Totals.Reset();
+    return totals;
 }
 
 CStageProfile& GetStageProfile() {

@@ -40,11 +40,27 @@ std::string StageTable(const std::vector<CStageColumn>& columns);
 // {"glow capture":1.2340,...}: every stage, mean ms.
 std::string StageJson(const CStageTimes& times);
 
+// Sums frames' stage times and gives their means: the benchmark keeps one per scene, --profile one per
+// stretch of the log.
+class CStageTotals {
+public:
+    void Add(const CStageTimes& frame);
+    void Merge(const CStageTotals& other);
+    int Frames() const { return m_iFrames; }
+    CStageTimes Mean() const;
+    void Reset() { *this = CStageTotals(); }
+
+private:
+    CStageTimes m_Sum{};
+    int m_iFrames = 0;
+};
+
 class CStageProfile {
 public:
     // Profiling on: stage boundaries finish the GL queue and time the stages. Off by default.
     void Enable(bool bOn) { m_bOn = bOn; }
     bool IsOn() const { return m_bOn; }
+    bool InFrame() const { return m_bInFrame; }
 
     // Opens a frame in STAGE_OTHER, zeroing its times.
     void BeginFrame();
@@ -52,6 +68,9 @@ public:
     EStage Switch(EStage eStage);
     // Closes the frame and returns its stage times (all zero when profiling is off).
     const CStageTimes& EndFrame();
+
+    // The frames closed since the last call, loading-screen frames included, and a fresh start.
+    CStageTotals TakeTotals();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -62,6 +81,7 @@ private:
     EStage m_eCurrent = STAGE_OTHER;
     Clock::time_point m_tStageStart;
     CStageTimes m_Frame{};
+    CStageTotals m_Totals;
 };
 
 CStageProfile& GetStageProfile();
@@ -76,19 +96,4 @@ public:
 
 private:
     EStage m_ePrevious;
-};
-
-// Sums frames' stage times and gives their means: the benchmark keeps one per scene, --profile one per
-// stretch of the log.
-class CStageTotals {
-public:
-    void Add(const CStageTimes& frame);
-    void Merge(const CStageTotals& other);
-    int Frames() const { return m_iFrames; }
-    CStageTimes Mean() const;
-    void Reset() { *this = CStageTotals(); }
-
-private:
-    CStageTimes m_Sum{};
-    int m_iFrames = 0;
 };

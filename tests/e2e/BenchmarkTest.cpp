@@ -60,19 +60,14 @@ TEST_P(Benchmark, TheJsonLineHoldsEveryFrameOfTheRangeUnderItsScene) {
         EXPECT_NEAR(fps, 1000.0 / mean, 0.01 * fps);
     }
     EXPECT_EQ(report.at("all").at("frames"), total);
-    // Each scene's stages: every stage named, the scene passes and the glow drawn, and together the frame
-    // (the stages lie inside it; what is outside them is the frame loop's own few steps).
+    // Each scene's stages, from its profiled frames: every stage named, the scene passes and the glow drawn.
     for (const auto& s : report.at("scenes")) {
         const auto& stages = s.at("stages");
-        double sum = 0;
         for (const char* name : {"other", "glow capture", "glow bright", "glow levels", "render capture", "glow merge",
                                  "stripes", "blur levels", "blur merge", "overlays", "loading screen", "present"})
-            sum += stages.at(name).get<double>();
+            EXPECT_TRUE(stages.contains(name)) << s.at("scene") << " " << name;
         for (const char* name : {"glow capture", "render capture", "glow levels", "glow merge", "present"})
             EXPECT_GT(stages.at(name).get<double>(), 0.0) << s.at("scene") << " " << name;
-        const double mean = s.at("mean_ms");
-        EXPECT_LE(sum, mean * 1.001) << s.at("scene");
-        EXPECT_GE(sum, mean * 0.9) << s.at("scene");
     }
     EXPECT_NE(r.stdoutText.find("\nglow capture "), std::string::npos) << r.stdoutText;
     // The table before it names the same scenes.
@@ -88,23 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
         BenchmarkCase{"UpToTheProductionEnd", "--start 184.9", {"LumarisScene4"}, {2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --profile in an ordinary run: the stage table goes to the log, at the latest when the run ends.
+// --profile in an ordinary run: the stage table, loading screen included, goes to the log, at the latest when
+// the run ends.
 TEST(Profile, LogsTheStageTableOfTheFramesDrawn) {
     const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 10 --until 1 --profile");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     int tables = 0, frames = 0;
-    bool glow = false, frame = false;
+    bool glow = false, loading = false, frame = false;
     for (const std::string& line : r.logLines) {
         if (line.rfind("- Stage profile over ", 0) == 0) {
             ++tables;
             frames += std::stoi(line.substr(21));
         }
         glow = glow || line.rfind("glow capture ", 0) == 0;
+        loading = loading || line.rfind("loading screen ", 0) == 0;
         frame = frame || line.rfind("frame ", 0) == 0;
     }
     EXPECT_GE(tables, 1);
-    EXPECT_EQ(frames, 11);   // 0.0 to 1.0 s at 10 fps
+    EXPECT_EQ(frames, 35 + 11);   // the loading ticks, then 0.0 to 1.0 s at 10 fps
     EXPECT_TRUE(glow);
+    EXPECT_TRUE(loading);
     EXPECT_TRUE(frame);
 }
 

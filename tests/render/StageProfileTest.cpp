@@ -31,6 +31,7 @@ TEST(StageProfile, OnEachStageIsChargedTheTimeUntilTheNextSwitchAndScopesNest) {
     ASSERT_TRUE(device.Ok());
     CStageProfile& profile = GetStageProfile();
     profile.Enable(true);
+    (void)profile.TakeTotals();
     const auto tStart = std::chrono::steady_clock::now();
     profile.BeginFrame();
     profile.Switch(STAGE_RENDER_CAPTURE);
@@ -50,6 +51,11 @@ TEST(StageProfile, OnEachStageIsChargedTheTimeUntilTheNextSwitchAndScopesNest) {
     double fSum = 0;
     for (double ms : t) fSum += ms;
     EXPECT_LE(fSum, fWallMs);
+    // The frame is also kept for the next report.
+    const CStageTotals totals = profile.TakeTotals();
+    EXPECT_EQ(totals.Frames(), 1);
+    EXPECT_EQ(totals.Mean()[STAGE_BLUR_LEVELS], t[STAGE_BLUR_LEVELS]);
+    EXPECT_EQ(profile.TakeTotals().Frames(), 0);
 }
 
 TEST(StageProfile, TheTableListsTheStagesAnyColumnUsedWithTheFrameAndTheLastColumnsShares) {
