@@ -1,5 +1,8 @@
 #include "fx/Blur2FX.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/DemoWindow.h"
 #include "app/LastResult.h"
 #include "app/Registry.h"
@@ -10,6 +13,8 @@
 namespace {
 
 constexpr int kDofEffect = 130;
+
+constexpr float kNegligibleWeight = 0.25f / 255.0f;   // a quarter of an 8-bit step
 
 }  // namespace
 
@@ -59,8 +64,12 @@ void CBlur2FX::Update(float fTime) {
     m_pStates->ApplyStates();
     {
         CStageScope levels(STAGE_BLUR_LEVELS);
-        // With no blur the merge weighs the smaller levels by zero: only level 0 is needed.
-        const int iLevels = m_fBlur == 0.0f ? 1 : kLevels;
+        // The merge weighs each of the five smaller levels by p * brightness / (1 + 5 p), p = min(1, blur).
+        // Where that cannot move a pixel by a quarter of an 8-bit step they are not drawn: the merge reads what
+        // they held. Scene four's blur stops just short of zero and stays there for 18 s.
+        const float p = std::min(1.0f, m_fBlur);
+        const float fRestWeight = 5.0f * p * m_fBrightness / (1.0f + 5.0f * p);
+        const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
         for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
     }
 

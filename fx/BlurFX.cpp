@@ -1,5 +1,8 @@
 #include "fx/BlurFX.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/DemoWindow.h"
 #include "app/LastResult.h"
 #include "app/Registry.h"
@@ -10,6 +13,8 @@
 namespace {
 
 constexpr int kBlurEffect = 129;
+
+constexpr float kNegligibleWeight = 0.25f / 255.0f;   // a quarter of an 8-bit step
 
 }  // namespace
 
@@ -62,8 +67,10 @@ void CBlurFX::Update(float fTime) {
     m_pStates->ApplyStates();
     {
         CStageScope levels(STAGE_BLUR_LEVELS);
-        // With no blur the merge weighs the smaller levels by zero: only level 0 is needed.
-        const int iLevels = m_fBlur == 0.0f ? 1 : kLevels;
+        // The merge weighs each of the five smaller levels by blur / 8 * (1 + blur) * brightness. Where that
+        // cannot move a pixel by a quarter of an 8-bit step they are not drawn: the merge reads what they held.
+        const float fRestWeight = 5.0f * m_fBlur / 8.0f * (1.0f + m_fBlur) * m_fBrightness;
+        const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
         for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
     }
 
