@@ -63,6 +63,10 @@ std::string CBenchmarkReport::Table() const {
     for (const CScene& s : scenes) text += StatsRow(s.strName, s.stats);
     text += StatsRow("all", all);
     text += FormatString("start-up: %.3f s\n", fStartupSeconds);
+    std::vector<CStageColumn> columns;
+    for (const CScene& s : scenes) columns.push_back({s.strName, s.stages});
+    columns.push_back({"all", allStages});
+    text += StageTable(columns);
     return text;
 }
 
@@ -70,7 +74,8 @@ std::string CBenchmarkReport::Json() const {
     std::string text = FormatString(R"({"width":%u,"height":%u,"step_fps":%d,"startup_s":%.3f,"scenes":[)", uWidth,
                                     uHeight, iFps, fStartupSeconds);
     for (std::size_t i = 0; i < scenes.size(); ++i)
-        text += (i ? ",{" : "{") + FormatString(R"("scene":"%s",)", scenes[i].strName.c_str()) + StatsJson(scenes[i].stats) + "}";
+        text += (i ? ",{" : "{") + FormatString(R"("scene":"%s",)", scenes[i].strName.c_str()) + StatsJson(scenes[i].stats) +
+                R"(,"stages":)" + StageJson(scenes[i].stages) + "}";
     return text + "],\"all\":{" + StatsJson(all) + "}}";
 }
 
@@ -90,7 +95,15 @@ CBenchmark::~CBenchmark() {
     if (g_pActiveBenchmark == this) g_pActiveBenchmark = nullptr;
 }
 
-void CBenchmark::EndFrame() {
+void CBenchmark::BeginFrame() {
+    if (m_bFinished) return;
+    // The second frame is the first profiled: a range of two frames still has one of each.
+    m_bProfiled = g_Options.bProfile || m_iFrame % kProfileEvery == 1;
+    ++m_iFrame;
+    GetStageProfile().Enable(m_bProfiled);
+}
+
+void CBenchmark::EndFrame(const CStageTimes& stages) {
     if (m_bFinished) return;
     platform::gfx::FinishGpuWork(GetDevice());
     const auto tNow = std::chrono::steady_clock::now();
@@ -98,7 +111,14 @@ void CBenchmark::EndFrame() {
     const double fMs = std::chrono::duration<double, std::milli>(tNow - m_tLastEnd).count();
     m_tLastEnd = tNow;
     const CDemo::EScene eScene = CDemo::ChooseScene(GetDemoTime());
-    if (eScene != CDemo::SCENE_END) m_frameMs[eScene].push_back(fMs);
+    if (eScene != CDemo::SCENE_END) {
+        if (m_bProfiled) {
+            m_profiledMs[eScene].push_back(fMs);
+            m_stages[eScene].Add(stages);
+        } else {
+            m_frameMs[eScene].push_back(fMs);
+        }
+    }
     if (platform::win::InterruptRequested()) g_bRunning = false;
 }
 
@@ -109,12 +129,21 @@ CBenchmarkReport CBenchmark::Report() const {
     r.iFps = g_Options.iFps;
     r.fStartupSeconds = std::max(0.0, m_fStartupSeconds);
     std::vector<double> all;
+    CStageTotals allStages;
+    int iAllFrames = 0;
     for (int i = 0; i < kScenes; ++i) {
-        if (m_frameMs[i].empty()) continue;
-        r.scenes.push_back({kSceneNames[i], ComputeFrameStats(m_frameMs[i])});
-        all.insert(all.end(), m_frameMs[i].begin(), m_frameMs[i].end());
+        const int iFrames = static_cast<int>(m_frameMs[i].size() + m_profiledMs[i].size());
+        if (iFrames == 0) continue;
+        const std::vector<double>& timed = m_frameMs[i].empty() ? m_profiledMs[i] : m_frameMs[i];
+        r.scenes.push_back({kSceneNames[i], ComputeFrameStats(timed), m_stages[i].Mean()});
+        r.scenes.back().stats.iFrames = iFrames;
+        iAllFrames += iFrames;
+        all.insert(all.end(), timed.begin(), timed.end());
+        allStages.Merge(m_stages[i]);
     }
+    r.allStages = allStages.Mean();
     r.all = ComputeFrameStats(all);
+    r.all.iFrames = iAllFrames;
     return r;
 }
 

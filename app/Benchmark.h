@@ -1,15 +1,20 @@
 // The frame-time benchmark: headless, on the fixed frame step, over the production or --start/--until.
 // Each frame is timed from the end of the one before to the moment the GPU has finished it, and counted
 // for the scene its demo time falls in. The report (a table and one JSON line on stdout) is printed when
-// the run ends, however it ends: range, production end (an exit hook), or Ctrl+C.
+// the run ends, however it ends: range, production end (an exit hook), or Ctrl+C. Every fourth frame is
+// profiled stage by stage (finishing the GL queue at each stage boundary, which stops llvmpipe from
+// overlapping one stage's vertex work with the last one's pixels): those frames give each scene's mean time
+// per stage, and the frame statistics come from the others, so the profile does not slow what they measure.
 #pragma once
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "render/StageProfile.h"
+
 struct CFrameStats {
-    int iFrames = 0;
+    int iFrames = 0;   // every frame, profiled or not
     double fMeanMs = 0, fMedianMs = 0, fP99Ms = 0;
     double fFps = 0;   // 1000 / mean
 };
@@ -21,12 +26,14 @@ struct CBenchmarkReport {
     struct CScene {
         std::string strName;
         CFrameStats stats;
+        CStageTimes stages{};   // mean ms per stage
     };
     unsigned uWidth = 0, uHeight = 0;
     int iFps = 0;               // the fixed step is 1 / iFps
     double fStartupSeconds = 0;
     std::vector<CScene> scenes;   // in the production's order, only those drawn
     CFrameStats all;
+    CStageTimes allStages{};
 
     std::string Table() const;
     std::string Json() const;   // one line
@@ -39,8 +46,11 @@ public:
     CBenchmark(const CBenchmark&) = delete;
     CBenchmark& operator=(const CBenchmark&) = delete;
 
-    // After the demo drew a frame: waits for the GPU and records the frame's time under its scene.
-    void EndFrame();
+    // Before the frame: turns the stage profile on for the frames that are profiled.
+    void BeginFrame();
+    // After the demo drew a frame: waits for the GPU and records the frame's time and its stage times under
+    // its scene.
+    void EndFrame(const CStageTimes& stages);
     // Prints the report once; later calls do nothing. False when it could not be written whole (the
     // reason is on stderr then): a benchmark whose figures went nowhere has failed.
     bool Finish();
@@ -50,7 +60,12 @@ private:
     CBenchmark() = default;
 
     static constexpr int kScenes = 3;
-    std::vector<double> m_frameMs[kScenes];
+    static constexpr int kProfileEvery = 4;
+    std::vector<double> m_frameMs[kScenes];       // frames not profiled
+    std::vector<double> m_profiledMs[kScenes];    // profiled frames; their times only count when no other frame does
+    int m_iFrame = 0;
+    bool m_bProfiled = false;                     // this frame
+    CStageTotals m_stages[kScenes];
     std::chrono::steady_clock::time_point m_tLastEnd;
     double m_fStartupSeconds = -1;   // until the first frame is done
     bool m_bFinished = false;

@@ -17,6 +17,7 @@
 #include "platform/gfx/PixelReadRing.h"
 #include "platform/gfx/ReadBack.h"
 #include "platform/win/Platform.h"
+#include "render/StageProfile.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ void CCapture::BeginFrame() {
 
 void CCapture::EndFrame() {
     if (m_bFinished) return;
+    CStageScope readBack(STAGE_PRESENT);
     if (!m_pRing->Queue(GetDevice(), [this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "the frame could not be read back";
     ++m_iNextFrame;

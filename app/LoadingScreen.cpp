@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 
 namespace {
@@ -28,7 +29,15 @@ void CLoadingScreen::Tick() {
         m_pImage->m_TexCoords[i].u = uv[i][0];
         m_pImage->m_TexCoords[i].v = uv[i][1];
     }
+    // A frame of its own for the stage profile, unless it is drawn inside one.
+    CStageProfile& profile = GetStageProfile();
+    const bool bOwnFrame = !profile.InFrame();
+    if (bOwnFrame) profile.BeginFrame();
+    const EStage ePrevious = profile.Switch(STAGE_LOADING);
     BeginFrame(0xFF000000);
     static_cast<CSchedulerObject*>(m_pImage)->Update(0.0f);
+    profile.Switch(STAGE_PRESENT);
     EndFrame();
+    profile.Switch(ePrevious);
+    if (bOwnFrame) profile.EndFrame();
 }

@@ -166,6 +166,7 @@ int ParseCommandLine(int argc, char** argv) {
     app.add_flag("--tools", o.bTools, "show the log window and the control panel");
     auto* optBenchmark = app.add_flag("--benchmark", o.bBenchmark,
                                       "run headless at a fixed step and print frame-time statistics (not with --capture)");
+    app.add_flag("--profile", o.bProfile, "log the time of each stage of the frame every few seconds");
     auto* optCapture = app.add_option("--capture", o.strCapture,
                                       "render offline to OUT: .mkv/.mp4 video with the music, or a folder of PNG frames")
                            ->type_name("OUT")

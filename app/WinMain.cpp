@@ -12,6 +12,7 @@
 #include "app/LoadingScreen.h"
 #include "app/OffscreenNotice.h"
 #include "app/Options.h"
+#include "app/ProfileLog.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
 #include "core/Log.h"
@@ -105,6 +106,10 @@ int Run(HINSTANCE hInstance) {
     if (!pWindow->InitDevice()) return FatalBox("Can't initiate the device!");
     std::unique_ptr<COffscreenNotice> pNotice = COffscreenNotice::FromPlatform();
     SetDemoWindow(pWindow);
+    // From here, so that --profile also shows the loading screen's frames.
+    GetStageProfile().Enable(g_Options.bProfile);
+    std::unique_ptr<CProfileLog> pProfileLog;
+    if (g_Options.bProfile) pProfileLog = std::make_unique<CProfileLog>();
 
     CControlPanel* pControlPanel = new CControlPanel(hInstance);
     if (!pControlPanel->CreateControlPanel(g_Options.bTools)) return FatalBox("Can't initiate the control window!");
@@ -139,13 +144,17 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        if (pBenchmark) pBenchmark->BeginFrame();
+        GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
         if (g_bPaused)
             Sleep(10);
         else
             pDemo->Render();
-        if (pBenchmark) pBenchmark->EndFrame();
         if (pCapture) pCapture->EndFrame();
+        const CStageTimes& stages = GetStageProfile().EndFrame();
+        if (pBenchmark) pBenchmark->EndFrame(stages);
+        if (pProfileLog) pProfileLog->Poll();
         if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime());
         GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
@@ -153,6 +162,7 @@ int Run(HINSTANCE hInstance) {
     }
 
     if (pNotice) pNotice->Finish();
+    if (pProfileLog) pProfileLog->Flush();
     if (pBenchmark && !pBenchmark->Finish()) return kExitFailure;
     if (pCapture && !pCapture->Finish()) throw new CErrorException("Capture failed: " + pCapture->Error());
 

@@ -26,6 +26,7 @@ struct COptions {
     std::vector<CShotRequest> shots;
     bool bTools = false;
     bool bBenchmark = false;
+    bool bProfile = false;                   // time the frame's stages and log them every few seconds
     std::string strCapture;                  // --capture OUT: a .mkv/.mp4 file, or a folder for PNG frames
     ECaptureFormat eCapture = CAPTURE_NONE;
     int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)

@@ -12,6 +12,7 @@
 #include "render/Camera.h"
 #include "render/D3DX.h"
 #include "render/Light.h"
+#include "render/StageProfile.h"
 #include "script/XmlParser.h"
 
 CDemo::CDemo()
@@ -86,5 +87,7 @@ void CDemo::Render() {
         case SCENE_4: m_pScene4->Render(t); break;
         case SCENE_END: ExitProcess(0);   // the normal end of the production: no frame, no shutdown
     }
+    const EStage eBefore = GetStageProfile().Switch(STAGE_PRESENT);
     EndFrame();
+    GetStageProfile().Switch(eBefore);
 }

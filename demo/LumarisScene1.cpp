@@ -11,6 +11,7 @@
 #include "platform/win/Crt.h"
 #include "render/Camera.h"
 #include "render/Mesh.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 #include "script/XmlParser.h"
 
@@ -164,6 +165,7 @@ void CLumarisScene1::DrawCubes(float fTime) {
     for (int i = 0; i < kCubes; ++i) {
         const D3DXVECTOR4& r = m_CubeRotations[i];
         const D3DXVECTOR3& p = m_CubePositions[i];
+        if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
         m_pCubes->Rotate(r.x, r.y, r.z, r.w);
         m_pCubes->Translate(p.x, p.y, p.z);
         m_pCubes->Update(fTime);
@@ -181,7 +183,11 @@ void CLumarisScene1::Render(float t) {
     pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
     pCamera->Update(t);
 
+    CStageProfile& profile = GetStageProfile();
     // First pass: what glows.
+    profile.Switch(STAGE_GLOW_CAPTURE);
+    // The sky comes first here: drawn after the opaque objects it changes a few edge pixels by one step,
+    // which the blur at the end of the scene magnifies many times.
     m_pGlow->BeginCapture();
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
@@ -195,19 +201,22 @@ void CLumarisScene1::Render(float t) {
 
     // Second pass: what is shown, blurred once clip three has begun.
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
+    profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
-    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
-    m_pSkyBox->Update(t);
-    DrawCubes(t);
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = 0.5f;
-    m_pTvCube->Update(t);
+    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
+    m_pSkyBox->Update(t);
+    m_pTvCube->Update(t);   // before the cubes: those it hides are not shaded
+    DrawCubes(t);
     m_pGlow->Update(t);
     m_pStripe->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);
     if (bBlurred) {
         m_pBlur->EndCapture();
         m_pBlur->Update(t);
+        profile.Switch(STAGE_OVERLAYS);
     }
 
     if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
@@ -215,5 +224,6 @@ void CLumarisScene1::Render(float t) {
         m_pFadeImage->Update(t);
         m_pLoadImage->Update(t);
     }
+    profile.Switch(STAGE_OTHER);
     SetGlobalCamera(m_pPrevCamera);
 }

@@ -11,6 +11,7 @@
 #include "platform/win/Crt.h"
 #include "render/Camera.h"
 #include "render/Mesh.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 #include "script/XmlParser.h"
 
@@ -142,12 +143,16 @@ void CLumarisScene2::Drift(float t) {
     }
 }
 
-void CLumarisScene2::DrawSkyAndCubes(float t) {
+void CLumarisScene2::DrawSky(float t) {
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
-    for (int i = 0; i < kCubes; ++i) {
+}
+
+void CLumarisScene2::DrawCubes(float t) {
+    for (int i : scene::NearestFirst(m_CubePositions, kCubes, m_pCamera->m_vEye)) {
         const D3DXVECTOR4& r = m_CubeRotations[i];
         const D3DXVECTOR3& p = m_CubePositions[i];
+        if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
         m_pCubes->Rotate(r.x, r.y, r.z, r.w);
         m_pCubes->Translate(p.x, p.y, p.z);
         m_pCubes->Update(t);
@@ -178,19 +183,28 @@ void CLumarisScene2::Render(float t) {
                        pStore->GetD3DXVECTOR3("Scene2_Camera_Up"));
     Drift(t);
 
+    CStageProfile& profile = GetStageProfile();
+    profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->BeginCapture();
-    DrawSkyAndCubes(t);
+    // Nearest first and the sky last, so hidden pixels are not shaded.
     DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
+    DrawCubes(t);
+    DrawSky(t);
     m_pGlow->Process();
 
+    profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
-    DrawSkyAndCubes(t);
     DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
+    DrawCubes(t);
+    DrawSky(t);
     m_pGlow->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);
     m_pBlur->EndCapture();
     m_pBlur->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
 
     if (t < pStore->GetFloat("Scene2_StartTime") + pStore->GetFloat("Scene2_LumarisDuration")) m_pTitleImage->Update(t);
     if (t > pStore->GetFloat("Scene2_FadeStart")) m_pFadeImage->Update(t);
+    profile.Switch(STAGE_OTHER);
 }

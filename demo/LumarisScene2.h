@@ -46,6 +46,7 @@ public:
     D3DXVECTOR4 m_CubeRotations[kCubes];
 
 private:
-    void DrawSkyAndCubes(float fTime);
+    void DrawSky(float fTime);
+    void DrawCubes(float fTime);   // nearest the eye first
     void DrawTelevision(float fTime, const char* szBrightnessId);
 };

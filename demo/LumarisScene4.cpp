@@ -10,6 +10,7 @@
 #include "fx/TvCube.h"
 #include "render/Camera.h"
 #include "render/Mesh.h"
+#include "render/StageProfile.h"
 #include "render/TextureImage.h"
 #include "script/XmlParser.h"
 
@@ -151,17 +152,22 @@ void CLumarisScene4::Render(float t) {
     pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
     pCamera->Update(t);
 
+    CStageProfile& profile = GetStageProfile();
+    profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->BeginCapture();
     DrawScene(t, 0.3f);
     m_pGlow->Process();
 
+    profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
     DrawScene(t, 0.5f);
     m_pStripe->Update(t);
     m_pGlow->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);
     m_pBlur->EndCapture();
     m_pBlur->Update(t);
+    profile.Switch(STAGE_OVERLAYS);
 
     if (t > pStore->GetFloat("Scene4_LumarisStart")) {
         m_pTitlePositionAnimator->Update(t);
@@ -170,5 +176,6 @@ void CLumarisScene4::Render(float t) {
         m_pTitleImage->Update(t);
     }
     if (t > pStore->GetFloat("Scene4_FadeStart")) m_pFadeImage->Update(t);
+    profile.Switch(STAGE_OTHER);
     SetGlobalCamera(m_pPrevCamera);
 }

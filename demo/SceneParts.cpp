@@ -1,5 +1,10 @@
 #include "demo/SceneParts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/StripeFX.h"
 #include "fx/TvCube.h"
@@ -51,6 +56,35 @@ CTvCube* CreateFightTelevision(const char* szBumpFile) {
     pTvCube->LoadMesh("tvcube.x");
     pTvCube->LoadVideo("fight1.avi");
     return pTvCube;
+}
+
+std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye) {
+    std::vector<float> distance(static_cast<std::size_t>(iCount));
+    for (int i = 0; i < iCount; ++i) {
+        const D3DXVECTOR3 d = pPoints[i] - vEye;
+        distance[i] = d.x * d.x + d.y * d.y + d.z * d.z;
+    }
+    std::vector<int> order(static_cast<std::size_t>(iCount));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance[a] < distance[b]; });
+    return order;
+}
+
+bool SphereInView(const D3DXVECTOR3& vCentre, float fRadius) {
+    IDirect3DDevice9* pDevice = GetDevice();
+    D3DXMATRIX matView, matProjection, m;
+    g_hr = pDevice->GetTransform(D3DTS_VIEW, &matView);
+    g_hr = pDevice->GetTransform(D3DTS_PROJECTION, &matProjection);
+    D3DXMatrixMultiply(&m, &matView, &matProjection);
+    // Clip space (row vectors) keeps -w <= x, y <= w and 0 <= z <= w; each bound is a plane made of columns.
+    auto column = [&m](int c) { return D3DXVECTOR4(m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]); };
+    const D3DXVECTOR4 x = column(0), y = column(1), z = column(2), w = column(3);
+    const D3DXVECTOR4 planes[6] = {w + x, w - x, w + y, w - y, z, w - z};
+    for (const D3DXVECTOR4& p : planes) {
+        const float fLength = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        if (p.x * vCentre.x + p.y * vCentre.y + p.z * vCentre.z + p.w < -fRadius * fLength) return false;
+    }
+    return true;
 }
 
 D3DXVECTOR3 TurnAboutVertical(const D3DXVECTOR3& vPoint, float fAngle) {

@@ -2,6 +2,7 @@
 // they make in code, the orbiting eye and the television's standing turn.
 #pragma once
 #include <initializer_list>
+#include <vector>
 
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/D3DXMath.h"
@@ -17,6 +18,7 @@ namespace scene {
 
 constexpr float kHalfPi = 1.5707964f;   // single precision, as the layouts were composed with
 constexpr float kPi = 3.1415927f;
+constexpr float kTvCubeRadius = 52.0f;   // the corners of the ±30 television cube mesh lie 51.96 from its centre
 
 float WindowWidth();
 float WindowHeight();
@@ -47,6 +49,15 @@ CAnimator<T>* MakeAnimator(std::initializer_list<T> points, T* pTarget, float fD
     pAnimator->m_eType = eType;
     return pAnimator;
 }
+
+// The indices 0 .. iCount - 1 of pPoints, nearest vEye first. Opaque objects drawn in this order, and the sky
+// box after them, let the depth test drop the pixels they hide before they are shaded; what is shown does not
+// depend on the order in which opaque objects are drawn.
+std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye);
+
+// False when the sphere lies wholly outside the view of the device's view and projection transforms: an
+// object inside it would draw no pixel.
+bool SphereInView(const D3DXVECTOR3& vCentre, float fRadius);
 
 // vPoint turned about the vertical axis by fAngle radians.
 D3DXVECTOR3 TurnAboutVertical(const D3DXVECTOR3& vPoint, float fAngle);

@@ -1,13 +1,19 @@
 #include "fx/Blur2FX.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 
 namespace {
 
 constexpr int kDofEffect = 130;
+
+constexpr float kNegligibleWeight = 0.25f / 255.0f;   // a quarter of an 8-bit step
 
 }  // namespace
 
@@ -55,8 +61,18 @@ void CBlur2FX::Update(float fTime) {
     m_pAnimators->UpdateAnimators(fTime);
     m_pStates->PushStateStack();
     m_pStates->ApplyStates();
-    for (int i = 0; i < kLevels; ++i) BlurLevel(i, fTime);
+    {
+        CStageScope levels(STAGE_BLUR_LEVELS);
+        // The merge weighs each of the five smaller levels by p * brightness / (1 + 5 p), p = min(1, blur).
+        // Where that cannot move a pixel by a quarter of an 8-bit step they are not drawn: the merge reads what
+        // they held. Scene four's blur stops just short of zero and stays there for 18 s.
+        const float p = std::min(1.0f, m_fBlur);
+        const float fRestWeight = 5.0f * p * m_fBrightness / (1.0f + 5.0f * p);
+        const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
+        for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
+    }
 
+    CStageScope merge(STAGE_BLUR_MERGE);
     ID3DXEffect* pEffect = m_pDofEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
     g_hr = pEffect->SetFloat("birghtness", m_fBrightness);

@@ -1,13 +1,19 @@
 #include "fx/BlurFX.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 
 namespace {
 
 constexpr int kBlurEffect = 129;
+
+constexpr float kNegligibleWeight = 0.25f / 255.0f;   // a quarter of an 8-bit step
 
 }  // namespace
 
@@ -58,8 +64,16 @@ void CBlurFX::Update(float fTime) {
     m_pAnimators->UpdateAnimators(fTime);
     m_pStates->PushStateStack();
     m_pStates->ApplyStates();
-    for (int i = 0; i < kLevels; ++i) BlurLevel(i, fTime);
+    {
+        CStageScope levels(STAGE_BLUR_LEVELS);
+        // The merge weighs each of the five smaller levels by blur / 8 * (1 + blur) * brightness. Where that
+        // cannot move a pixel by a quarter of an 8-bit step they are not drawn: the merge reads what they held.
+        const float fRestWeight = 5.0f * m_fBlur / 8.0f * (1.0f + m_fBlur) * m_fBrightness;
+        const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
+        for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
+    }
 
+    CStageScope merge(STAGE_BLUR_MERGE);
     ID3DXEffect* pEffect = m_pMergeEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
     g_hr = pEffect->SetFloat("birghtness", m_fBrightness);

@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 
 namespace {
 
@@ -52,12 +53,14 @@ void CGlowFX::BeginCapture() { m_pSceneTarget->BeginRender(); }
 void CGlowFX::Process() {
     m_pSceneTarget->EndRender();
 
+    CStageScope bright(STAGE_GLOW_BRIGHT);
     // The bright target was just cleared to opaque black, so the additive quad writes the bright pass as is.
     m_pBrightTarget->BeginRender();
     g_hr = m_pBrightPassEffect->m_pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
     DrawEffectQuad(*this, m_pBrightPassEffect, 0, m_iWidth, m_iHeight, 0.0f);
     m_pBrightTarget->EndRender();
 
+    CStageScope levels(STAGE_GLOW_LEVELS);
     PushStateStack();
     ApplyStates();
     for (int k = 0; k < kLevels; ++k) BlurLevel(k);
@@ -75,6 +78,7 @@ void CGlowFX::BlurLevel(int iLevel) {
 }
 
 void CGlowFX::Update(float fTime) {
+    CStageScope merge(STAGE_GLOW_MERGE);
     PushStateStack();
     ApplyStates();
     ID3DXEffect* pEffect = m_pMergeEffect->m_pEffect;

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "render/D3DX.h"
+#include "render/StageProfile.h"
 
 CStripeFX::CStripeFX() : m_fOffset(0.0f), m_fSpan(0.0f), m_fSpeed(0.5f), m_iType(1) {
     SetAlphaBlend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
@@ -41,6 +42,7 @@ void CStripeFX::UpdateTexCoords() {
 }
 
 void CStripeFX::Update(float fTime) {
+    CStageScope stripes(STAGE_STRIPES);
     // Absolute demo time: the stripes depend only on the time, not on when they started to be drawn.
     m_fOffset = m_fSpeed * fTime;
     UpdateTexCoords();

@@ -16,6 +16,7 @@
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
+#include "demo/SceneParts.h"
 #include "fx/Blur2FX.h"
 #include "fx/BlurFX.h"
 #include "fx/ReflectFX.h"
@@ -241,6 +242,38 @@ TEST_F(ScenesTest, AReleasedSceneIsNoLongerToldOfReloads) {
     EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.5f);
     EXPECT_NE(m_script.Store().GetFloatAnimator("Scene2_Blur"), old[0]);
     for (CBaseAnimator* pAnimator : old) delete pAnimator;   // the released scene's, replaced in the store
+}
+
+}  // namespace
+
+namespace {
+
+struct ViewCase {
+    D3DXVECTOR3 centre;
+    float radius;
+    bool inView;
+};
+
+// The fixture's camera at the origin looks along +z (45° vertically, 4:3, planes at 1 and 5000): at z = 100
+// the view reaches x = ±55.2 and y = ±41.4.
+TEST_F(ScenesTest, ASphereIsOutOfViewOnlyWhenItLiesWhollyBeyondOneOfTheSixPlanes) {
+    m_camera.SetView(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
+    const ViewCase cases[] = {
+        {{0, 0, 100}, 1, true},      {{0, 0, -100}, 1, false},    {{0, 0, -10}, 20, true},   // behind; reaching past the near plane
+        {{0, 0, 5100}, 50, false},   {{0, 0, 5040}, 50, true},                              // the far plane
+        {{70, 0, 100}, 5, false},    {{70, 0, 100}, 20, true},    {{-70, 0, 100}, 5, false},
+        {{0, 50, 100}, 5, false},    {{0, 50, 100}, 10, true},    {{0, -50, 100}, 5, false},
+    };
+    for (const ViewCase& c : cases)
+        EXPECT_EQ(scene::SphereInView(c.centre, c.radius), c.inView)
+            << c.centre.x << " " << c.centre.y << " " << c.centre.z << " r " << c.radius;
+}
+
+TEST(NearestFirst, OrdersByDistanceFromTheEyeKeepingTiesInTheirOrder) {
+    const D3DXVECTOR3 points[] = {{0, 0, 10}, {0, 0, 3}, {5, 0, 0}, {0, 3, 0}};
+    EXPECT_EQ(scene::NearestFirst(points, 4, D3DXVECTOR3(0, 0, 0)), (std::vector<int>{1, 3, 2, 0}));
+    EXPECT_EQ(scene::NearestFirst(points, 4, D3DXVECTOR3(0, 0, 12)), (std::vector<int>{0, 1, 3, 2}));
+    EXPECT_TRUE(scene::NearestFirst(points, 0, D3DXVECTOR3(0, 0, 0)).empty());
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ TEST_P(Benchmark, TheJsonLineHoldsEveryFrameOfTheRangeUnderItsScene) {
         EXPECT_NEAR(fps, 1000.0 / mean, 0.01 * fps);
     }
     EXPECT_EQ(report.at("all").at("frames"), total);
+    // Each scene's stages, from its profiled frames: every stage named, the scene passes and the glow drawn.
+    for (const auto& s : report.at("scenes")) {
+        const auto& stages = s.at("stages");
+        for (const char* name : {"other", "glow capture", "glow bright", "glow levels", "render capture", "glow merge",
+                                 "stripes", "blur levels", "blur merge", "overlays", "loading screen", "present"})
+            EXPECT_TRUE(stages.contains(name)) << s.at("scene") << " " << name;
+        for (const char* name : {"glow capture", "render capture", "glow levels", "glow merge", "present"})
+            EXPECT_GT(stages.at(name).get<double>(), 0.0) << s.at("scene") << " " << name;
+    }
+    EXPECT_NE(r.stdoutText.find("\nglow capture "), std::string::npos) << r.stdoutText;
     // The table before it names the same scenes.
     for (const std::string& name : GetParam().scenes) EXPECT_NE(r.stdoutText.find("\n" + name + " "), std::string::npos);
 }
@@ -72,5 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
         // The production ends the process at 185 s: 184.90 and 184.95 s are reported all the same.
         BenchmarkCase{"UpToTheProductionEnd", "--start 184.9", {"LumarisScene4"}, {2}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --profile in an ordinary run: the stage table, loading screen included, goes to the log, at the latest when
+// the run ends.
+TEST(Profile, LogsTheStageTableOfTheFramesDrawn) {
+    const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 10 --until 1 --profile");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    int tables = 0, frames = 0;
+    bool glow = false, loading = false, frame = false;
+    for (const std::string& line : r.logLines) {
+        if (line.rfind("- Stage profile over ", 0) == 0) {
+            ++tables;
+            frames += std::stoi(line.substr(21));
+        }
+        glow = glow || line.rfind("glow capture ", 0) == 0;
+        loading = loading || line.rfind("loading screen ", 0) == 0;
+        frame = frame || line.rfind("frame ", 0) == 0;
+    }
+    EXPECT_GE(tables, 1);
+    EXPECT_EQ(frames, 35 + 11);   // the loading ticks, then 0.0 to 1.0 s at 10 fps
+    EXPECT_TRUE(glow);
+    EXPECT_TRUE(loading);
+    EXPECT_TRUE(frame);
+}
 
 }  // namespace

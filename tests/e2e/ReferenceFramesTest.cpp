@@ -1,0 +1,104 @@
+// The production's picture does not drift: one run from the start at 400x300 and a fixed 10 fps, with a shot
+// at each moment that has a fixture in reference/, compared with those frames. Such a run gives the same
+// bytes every time, so the allowance only covers rounding in work that is drawn differently but meant to be
+// the same: at most 0.5/255 mean difference per channel and at most 0.1 % of pixels off by more than 4/255.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Run.h"
+
+namespace {
+
+constexpr int kTimes[] = {2, 12, 30, 60, 80, 84, 90, 100, 125, 131, 140, 150, 165, 178};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture Load(const std::string& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+    if (data) p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+struct Difference {
+    std::array<double, 3> mean{};   // per channel, in 1/255
+    double offShare = 0;             // share of pixels with a channel off by more than 4/255
+};
+
+Difference Compare(const Picture& a, const Picture& b) {
+    Difference d;
+    const std::size_t pixels = a.rgb.size() / 3;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int delta = std::abs(a.rgb[i * 3 + c] - b.rgb[i * 3 + c]);
+            d.mean[c] += delta;
+            worst = std::max(worst, delta);
+        }
+        off += worst > 4;
+    }
+    for (double& m : d.mean) m /= static_cast<double>(pixels);
+    d.offShare = static_cast<double>(off) / static_cast<double>(pixels);
+    return d;
+}
+
+std::string ReferencePath(int t) {
+    return std::string(LUMARIS_SOURCE_DIR) + "/tests/e2e/reference/frame_" + std::to_string(t) + ".png";
+}
+
+// The comparison itself: a frame shifted by one brightness step everywhere passes, one with a small patch
+// changed by more than the allowance does not.
+TEST(ReferenceFrames, ToleranceLetsRoundingPassAndCatchesAChangedPatch) {
+    Picture a;
+    a.width = 100, a.height = 100;
+    a.rgb.assign(100 * 100 * 3, 100);
+    Picture rounded = a;
+    for (std::size_t i = 0; i < rounded.rgb.size(); i += 7) rounded.rgb[i] = 101;
+    const Difference r = Compare(a, rounded);
+    EXPECT_LE(*std::max_element(r.mean.begin(), r.mean.end()), 0.5);
+    EXPECT_EQ(r.offShare, 0.0);
+
+    Picture patched = a;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) patched.rgb[(y * 100 + x) * 3 + 1] = 110;
+    const Difference p = Compare(a, patched);
+    EXPECT_NEAR(p.offShare, 16.0 / 10000.0, 1e-12);
+    EXPECT_NEAR(p.mean[1], 16.0 * 10.0 / 10000.0, 1e-12);
+    EXPECT_EQ(p.mean[0], 0.0);
+}
+
+TEST(ReferenceFrames, TheProductionMatchesItsReferenceFrames) {
+    std::string args = "--headless --mode 400x300 --fixed-fps 10 --until 178.05";
+    for (int t : kTimes) args += " --shot " + std::to_string(t) + ":" + TempPath("ref" + std::to_string(t) + ".png");
+    const RunResult r = RunLumaris(args);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (int t : kTimes) {
+        const std::string shot = TempPath("ref" + std::to_string(t) + ".png");
+        const Picture now = Load(shot), reference = Load(ReferencePath(t));
+        ASSERT_EQ(reference.width, 400) << "no reference frame at " << t << " s";
+        ASSERT_EQ(reference.height, 300);
+        ASSERT_EQ(now.width, 400) << "no shot at " << t << " s";
+        ASSERT_EQ(now.height, 300);
+        const Difference d = Compare(now, reference);
+        const double worstMean = *std::max_element(d.mean.begin(), d.mean.end());
+        const bool bSame = worstMean <= 0.5 && d.offShare <= 0.001;
+        EXPECT_TRUE(bSame) << "at " << t << " s: mean difference " << d.mean[0] << " " << d.mean[1] << " " << d.mean[2]
+                           << ", " << 100.0 * d.offShare << " % of pixels off by more than 4 (kept at " << shot << ")";
+        if (bSame) std::filesystem::remove(shot);
+    }
+}
+
+}  // namespace
