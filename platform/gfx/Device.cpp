@@ -71,6 +71,7 @@ Device::~Device() {
     if (m_indices) m_indices->Release();
     if (m_declaration) m_declaration->Release();
     delete m_backBuffer;
+    m_context->StorageFreed(std::size_t(m_width) * m_height * (m_depth ? 8 : 4));
     DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer] {
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &color);

@@ -1,6 +1,7 @@
 #include "platform/gfx/GlContext.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -10,6 +11,9 @@
 namespace platform::gfx {
 namespace {
 std::thread::id g_mainThread;
+// Returning memory walks the allocator's free lists and stalls on the renderer: do it only after a
+// teardown-sized release (a scene's targets or a demo's textures), never for a single small object.
+constexpr std::size_t kReturnMemoryAfter = 8u << 20;
 }
 
 GlContext* GlContext::Get() {
@@ -87,10 +91,16 @@ void GlContext::Flush() {
     std::vector<std::function<void()>> pending;
     {
         std::lock_guard lock(m_deleteMutex);
-        if (m_deletions.empty()) return;
         pending.swap(m_deletions);
     }
     for (auto& d : pending) d();
+    if (m_freed.load(std::memory_order_relaxed) < kReturnMemoryAfter) return;
+    m_freed = 0;
+    // Deleted textures stay alive inside the renderer while queued work still reads them.
+    glFinish();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 GLuint GlContext::SamplerFor(std::uint64_t key, const std::function<void(GLuint)>& configure) {

@@ -6,6 +6,8 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,6 +44,11 @@ public:
     // Deletion from any thread; the GL objects go at the next Flush on the main thread.
     void DeleteLater(std::function<void()> deletion);
     void Flush();
+    // Any thread: about `bytes` of object storage (GL's and its CPU copies) have been let go. The C
+    // library keeps freed blocks for reuse instead of giving them back, so without this a demo that is
+    // torn down and rebuilt would grow by what its objects held each time: once enough has gone, the next
+    // Flush waits for the renderer to drop what it still references and returns the free memory.
+    void StorageFreed(std::size_t bytes) { m_freed.fetch_add(bytes, std::memory_order_relaxed); }
     bool OnMainThread() const;
 
     // Sampler objects, one per distinct set of sampler states.
@@ -69,6 +76,7 @@ private:
     std::string m_renderer, m_version;
     std::mutex m_deleteMutex;
     std::vector<std::function<void()>> m_deletions;
+    std::atomic<std::size_t> m_freed{0};   // bytes let go since memory was last returned
     std::unordered_map<std::uint64_t, GLuint> m_samplers;
     std::unordered_map<std::uint64_t, GLuint> m_vertexArrays;
     ProgramCache m_programs{[this](GLuint program) { ProgramDeleted(program); }};

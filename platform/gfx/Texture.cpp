@@ -126,7 +126,22 @@ void TextureStore::MakeStorage() {
     }
 }
 
+std::size_t TextureStore::HeldBytes(bool withCpuCopy) const {
+    std::size_t bytes = 0;
+    if (m_storageMade)
+        for (GLsizei l = 0; l < m_glLevels; ++l) {
+            const UINT w = std::max(1u, static_cast<UINT>(m_width) >> l), h = std::max(1u, static_cast<UINT>(m_height) >> l);
+            const std::size_t texels = m_decompress ? std::size_t(w) * h * 4 : std::size_t(RowPitch(*m_info, w)) * RowCount(*m_info, h);
+            bytes += texels * m_faces;
+        }
+    if (withCpuCopy)
+        for (const Level& lv : m_level)
+            for (UINT f = 0; f < m_faces; ++f) bytes += lv.data[f].capacity();
+    return bytes;
+}
+
 void TextureStore::DropStorage() {
+    GlContext::Get()->StorageFreed(HeldBytes(false));
     std::erase(g_heldTargets, this);
     for (Surface* s : m_surfaces)
         if (s) s->DropFramebuffer();
@@ -141,7 +156,9 @@ TextureStore::~TextureStore() {
     std::erase(g_heldTargets, this);
     if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;
-    if (m_texture) DeleteGl([t = m_texture] {
+    if (!m_texture) return;
+    GlContext::Get()->StorageFreed(HeldBytes(true));
+    DeleteGl([t = m_texture] {
         glDeleteTextures(1, &t);
         GlContext::Get()->TextureDeleted(t);
     });

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -85,6 +86,8 @@ private:
     // of a target here clears it whole before drawing into it.
     void MakeStorage();
     void DropStorage();
+    // Bytes of GL storage (if made) and of the CPU copy, for GlContext::StorageFreed.
+    std::size_t HeldBytes(bool withCpuCopy) const;
 
     DeviceLinkPtr m_device;
     const FormatInfo* m_info;

@@ -15,7 +15,9 @@ GlBuffer::GlBuffer(UINT size) : m_shadow(size) {
 }
 
 GlBuffer::~GlBuffer() {
-    if (m_buffer) DeleteGl([b = m_buffer] {
+    if (!m_buffer) return;
+    GlContext::Get()->StorageFreed(2 * m_shadow.size());   // GL's copy and the shadow
+    DeleteGl([b = m_buffer] {
         glDeleteBuffers(1, &b);
         GlContext::Get()->BufferDeleted(b);
     });

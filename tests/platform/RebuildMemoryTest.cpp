@@ -1,0 +1,103 @@
+// F1 tears the demo down and builds it again, device and all. What the old demo's textures, targets and
+// buffers held must go back to the system, or every rebuild grows the program by that much.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GfxTestDevice.h"
+
+namespace {
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// About what a scene set holds: mipmapped pictures with their CPU copies, render targets drawn into,
+// a cube map and a mesh-sized vertex buffer, all used in a few frames and then released.
+void BuildDrawAndRelease(IDirect3DDevice9* dev) {
+    std::vector<IDirect3DTexture9*> pictures, targets;
+    for (int i = 0; i < 8; ++i) {
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(dev->CreateTexture(512, 512, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+        for (UINT l = 0; l < tex->GetLevelCount(); ++l) {
+            D3DSURFACE_DESC d{};
+            D3DLOCKED_RECT r{};
+            tex->GetLevelDesc(l, &d);
+            ASSERT_EQ(tex->LockRect(l, &r, nullptr, 0), D3D_OK);
+            std::memset(r.pBits, 0x40 + i, static_cast<std::size_t>(r.Pitch) * d.Height);
+            tex->UnlockRect(l);
+        }
+        pictures.push_back(tex);
+    }
+    for (int i = 0; i < 4; ++i) {
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(dev->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex,
+                                     nullptr),
+                  D3D_OK);
+        targets.push_back(tex);
+    }
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(dev->CreateCubeTexture(256, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    IDirect3DVertexBuffer9* mesh = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(1 << 20, 0, gfxtest::kFvf, D3DPOOL_MANAGED, &mesh, nullptr), D3D_OK);
+
+    IDirect3DSurface9* back = nullptr;
+    dev->GetRenderTarget(0, &back);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (IDirect3DTexture9* target : targets) {
+            IDirect3DSurface9* s = nullptr;
+            target->GetSurfaceLevel(0, &s);
+            dev->SetRenderTarget(0, s);
+            s->Release();
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            dev->BeginScene();
+            for (IDirect3DTexture9* p : pictures) {
+                dev->SetTexture(0, p);
+                gfxtest::FullScreenQuad(dev, 0xFFFFFFFF);
+            }
+            dev->EndScene();
+        }
+        dev->SetRenderTarget(0, back);
+        dev->BeginScene();
+        for (IDirect3DTexture9* target : targets) {
+            dev->SetTexture(0, target);
+            gfxtest::FullScreenQuad(dev, 0xFFFFFFFF);
+        }
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    back->Release();
+    dev->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : pictures) t->Release();
+    for (IDirect3DTexture9* t : targets) t->Release();
+    cube->Release();
+    mesh->Release();
+}
+
+TEST(RebuildMemory, TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
+    constexpr int kRebuilds = 20;
+    constexpr long kAllowedKb = 10 * 1024;
+    long firstKb = 0, lastKb = 0;
+    for (int i = 0; i < kRebuilds; ++i) {
+        gfxtest::TestDevice t(800, 600);
+        ASSERT_TRUE(t.dev);
+        BuildDrawAndRelease(t.dev);
+        // The rebuilt demo goes on drawing.
+        t.dev->BeginScene();
+        t.dev->EndScene();
+        t.dev->Present(nullptr, nullptr, nullptr, nullptr);
+        (i == 0 ? firstKb : lastKb) = ResidentKb();
+    }
+    ASSERT_GT(firstKb, 0);
+    EXPECT_LE(lastKb - firstKb, kAllowedKb) << "resident after the first rebuild " << firstKb << " kB, after the last "
+                                            << lastKb << " kB";
+}
+
+}  // namespace
