@@ -3,6 +3,7 @@
 #include "app/ComposingTools.h"
 #include "app/Log.h"
 #include "app/Registry.h"
+#include "app/TimelineControl.h"
 #include "app/WinMain.h"
 #include "render/D3DX.h"
 
@@ -109,6 +110,7 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 GetDemoWindow()->GoFullscreen();
             }
             if (wParam == VK_F2) ToggleToolWindows();
+            g_Timeline.Key(wParam);
             ToolsKeyDown(wParam);
             break;
         case WM_KEYUP:
@@ -118,7 +120,7 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             if (wParam == 27) {
                 PostQuitMessage(0);
                 g_bRunning = false;
-            } else {
+            } else if (!g_Timeline.Char(wParam)) {
                 ToolsChar(wParam);
             }
             break;

@@ -17,6 +17,7 @@
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
 #include "app/Timer.h"
+#include "app/TimelineControl.h"
 #include "demo/Demo.h"
 #include "media/Sound.h"
 #include "platform/res/Resource.h"
@@ -122,6 +123,7 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        g_Timeline.AfterClockUpdate();
         if (pCapture) pCapture->BeginFrame();
         if (g_bPaused)
             Sleep(10);
@@ -131,7 +133,7 @@ int Run(HINSTANCE hInstance) {
         if (pCapture) pCapture->EndFrame();
         if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime());
-        GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
+        GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 
