@@ -12,8 +12,12 @@ float Positive(float f, float fElse) { return Usable(f) && f > 0.0f ? f : fElse;
 }  // namespace
 
 void CTimelineView::SetTotal(float fTotal) {
+    const bool bWhole = m_fStart <= 0.0f && m_fLength >= m_fTotal;
     m_fTotal = Positive(fTotal, 1.0f);
-    Clamp();
+    if (bWhole)
+        Fit();   // a view of everything stays one
+    else
+        Clamp();
 }
 
 void CTimelineView::SetWidth(float fWidth) { m_fWidth = std::max(1.0f, Usable(fWidth) ? fWidth : 1.0f); }

@@ -17,7 +17,8 @@ struct CTimelineView {
     float m_fLength = 1.0f;   // seconds across the strip, in [min(kTimelineMinView, total), total]
     float m_fWidth = 1.0f;    // pixels, >= 1
 
-    // A new production length (a reload); the view keeps its place as far as it fits. Not positive: 1 s.
+    // A new production length (a reload). A view of the whole stays whole; another keeps its place as far
+    // as it fits. Not positive: 1 s.
     void SetTotal(float fTotal);
     void SetWidth(float fWidth);
     void Fit();

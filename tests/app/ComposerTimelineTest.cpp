@@ -83,6 +83,15 @@ TEST(TimelineView, ShorterProductionAfterAReloadPullsTheViewIn) {
     EXPECT_FLOAT_EQ(v.m_fLength, 18.5f);
 }
 
+TEST(TimelineView, AWholeViewStaysWholeWhenTheProductionGrows) {
+    CTimelineView v = View(1, 600);   // before the script is read
+    v.SetTotal(185);
+    EXPECT_FLOAT_EQ(v.TimeAt(600), 185);
+    v.Zoom(2, 0);
+    v.SetTotal(200);
+    EXPECT_FLOAT_EQ(v.TimeAt(600), 92.5f) << "a zoomed view keeps its place";
+}
+
 TEST(SceneSpans, FromTheEndTimesWhateverTheirOrder) {
     using O = std::optional<float>;
     struct Case {
