@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/TimelineControl.h"
+#include "app/TimelineCurves.h"
 #include "media/Waveform.h"
 #include "script/XmlParser.h"
 
@@ -37,7 +38,8 @@ std::string Seconds(float fTime) { return FormatString("%0.2f s", static_cast<do
 
 }  // namespace
 
-CTimelinePanel::CTimelinePanel(std::string strMusic) : m_strMusic(std::move(strMusic)) {
+CTimelinePanel::CTimelinePanel(std::string strMusic)
+    : m_strMusic(std::move(strMusic)), m_pCurves(std::make_unique<CTimelineCurves>()) {
     m_View.SetWidth(static_cast<float>(kWidth) - 2 * kMargin);
     m_View.SetTotal(g_Timeline.Length());
     m_View.Fit();
@@ -130,4 +132,5 @@ void CTimelinePanel::Paint(platform::win::CanvasPainter& p) {
         p.Tooltip(strHover.empty() ? strAt : strAt + "\n" + strHover);
     }
     p.Text(fLeft, 4, kDarkText, strHeader);
+    m_pCurves->Paint(p, kStripBottom + 6, p.Height() - kStripBottom - 10);
 }

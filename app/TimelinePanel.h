@@ -1,7 +1,7 @@
 // The timeline strip under the control panel's designed controls: scene spans, marks of the script's start
 // and end times, the music's waveform, the loop range and the playhead. A click or drag scrubs, Shift+drag
 // sets the loop, the wheel zooms around the cursor, a right-button drag pans, "Fit" shows everything again.
-// It reads the script store every time it is drawn, so it follows reloads.
+// It reads the script store every time it is drawn, so it follows reloads. Under it, the animators' curves.
 #pragma once
 #include <memory>
 #include <string>
@@ -10,11 +10,12 @@
 #include "app/Timeline.h"
 #include "platform/win/DialogCanvas.h"
 
+class CTimelineCurves;
 class CWaveform;
 
 class CTimelinePanel final : public platform::win::DialogCanvas {
 public:
-    static constexpr int kWidth = 600, kHeight = 128;   // pixels under the designed controls
+    static constexpr int kWidth = 600, kHeight = 262;   // pixels under the designed controls
 
     // The waveform of `strMusic` is read in the background once the panel is first drawn.
     explicit CTimelinePanel(std::string strMusic);
@@ -29,6 +30,7 @@ private:
 
     std::string m_strMusic;
     std::unique_ptr<CWaveform> m_pWaveform;
+    std::unique_ptr<CTimelineCurves> m_pCurves;
     CTimelineView m_View;
     EDrag m_eDrag = DRAG_NONE;
     float m_fDragFrom = 0.0f;   // the loop's first end, or the pan's last mouse x

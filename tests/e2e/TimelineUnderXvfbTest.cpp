@@ -24,6 +24,7 @@ namespace {
 // wide from x = 6, showing the whole production (0 to 185 s) until zoomed.
 constexpr int kStripLeft = 6, kStripWidth = 588, kStripY = 154 + 80;
 constexpr int kSpansTop = 154 + 22, kWaveTop = 154 + 42, kWaveBottom = 154 + 120;
+constexpr int kCurvesTop = 154 + 128;   // the animators' list, and their curve beside it
 
 double TitleTime(const std::string& title) {
     const std::size_t at = title.find("Time ");
@@ -169,6 +170,21 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
     }
     EXPECT_GE(low, 10.0);
     EXPECT_LE(high, 12.2) << "the loop's end goes back to its start";
+
+    // The first animator of the list drawn as its curve: coloured lines in the dark plot.
+    screen->Click(panel, 40, kCurvesTop + 8);
+    int curvePixels = 0;
+    for (int i = 0; i < 50 && curvePixels < 200; ++i, Sleep(100)) {
+        ASSERT_TRUE(screen->Grab(panel, &shot));
+        curvePixels = 0;
+        for (UINT y = kCurvesTop + 20; y < shot.height - 8; ++y)
+            for (UINT x = 170; x < shot.width - 10; ++x) {
+                const D3DCOLOR c = shot.At(x, y) & 0xFFFFFF;
+                curvePixels += c != 0x1E2126 && ((c >> 16) > 0x60 || ((c >> 8) & 0xFF) > 0x60 || (c & 0xFF) > 0x60);
+            }
+    }
+    EXPECT_TRUE(platform::gfx::SavePng(shot, "e2e-timeline-curves.png"));
+    EXPECT_GE(curvePixels, 200) << "the selected animator's curve is drawn";
 
     Key("Escape");
     int status = 0;
