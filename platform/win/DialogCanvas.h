@@ -12,7 +12,7 @@ namespace platform::win {
 
 struct CanvasMouse {
     float x = 0, y = 0;                     // over the area, in its pixels
-    bool inside = false;                    // over the area and over no button or list of it
+    bool inside = false;                    // over the area (its buttons and lists included)
     bool left = false, right = false;       // held
     bool leftPressed = false, rightPressed = false;   // went down since the last painting
     bool shift = false;
