@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Registry.h"
+#include "app/TimelineControl.h"
 #include "app/TimelinePanel.h"
 #include "app/Timer.h"
 #include "script/XmlParser.h"
@@ -90,6 +91,62 @@ TEST(TimelinePanel, AnUnreadableMusicFileSaysNoMusic) {
     }
     EXPECT_TRUE(saidIt);
     EXPECT_TRUE(painter.allFinite);
+    SetDemoTimer(nullptr);
+}
+
+// Mouse over the strip: x of a time while the whole 185 s show, and one painting with the mouse so.
+float XOf(float fTime) { return 6.0f + fTime / 185.0f * 588.0f; }
+
+struct MouseStep {
+    float x;
+    bool left, leftPressed, shift, right, rightPressed;
+    float wheel;
+};
+
+TEST(TimelinePanel, MouseScrubsLoopsZoomsAndPans) {
+    CTimer timer;
+    timer.InitTimer();
+    SetDemoTimer(&timer);
+    CXmlParser store;
+    store.AddFloat("Scene5_Start", 185.0f);
+    SetScriptStore(&store);
+    g_Timeline = CTimelineControl();
+    {
+        CTimelinePanel panel("./no-such-music.mp3");
+        RecordingPainter painter;
+        const auto paint = [&](const MouseStep& m) {
+            painter.mouse = {m.x, 70.0f, true, m.left, m.right, m.leftPressed, m.rightPressed, m.shift, m.wheel};
+            panel.Paint(painter);
+        };
+        // Shift+drag from 50 s to 60 s sets the loop; the demo time stays.
+        timer.SetTime(5.0f);
+        paint({XOf(50), true, true, true, false, false, 0});
+        paint({XOf(60), true, false, true, false, false, 0});
+        paint({XOf(60), false, false, false, false, false, 0});
+        EXPECT_NEAR(g_Timeline.Loop().m_fStart, 50.0f, 0.2f);
+        EXPECT_NEAR(g_Timeline.Loop().m_fEnd, 60.0f, 0.2f);
+        EXPECT_TRUE(g_Timeline.Loop().Active());
+        EXPECT_NEAR(GetDemoTime(), 5.0f, 0.01f);
+        // A click and a drag scrub.
+        paint({XOf(100), true, true, false, false, false, 0});
+        EXPECT_NEAR(GetDemoTime(), 100.0f, 0.2f);
+        paint({XOf(120), true, false, false, false, false, 0});
+        EXPECT_NEAR(GetDemoTime(), 120.0f, 0.2f);
+        paint({XOf(120), false, false, false, false, false, 0});
+        // The wheel zooms around the cursor: the strip's left edge no longer shows 0 s.
+        paint({XOf(92.5f), false, false, false, false, false, 1});
+        paint({6, true, true, false, false, false, 0});
+        paint({6, false, false, false, false, false, 0});
+        EXPECT_NEAR(GetDemoTime(), 92.5f - 92.5f / 1.25f, 0.2f);
+        // A right drag of 30 px to the right shows earlier times; the view is 148 s wide now.
+        paint({300, false, false, false, true, true, 0});
+        paint({330, false, false, false, true, false, 0});
+        paint({330, false, false, false, false, false, 0});
+        paint({6, true, true, false, false, false, 0});
+        EXPECT_NEAR(GetDemoTime(), 18.5f - 30.0f / 588.0f * 148.0f, 0.2f);
+    }
+    g_Timeline = CTimelineControl();
+    SetScriptStore(nullptr);
     SetDemoTimer(nullptr);
 }
 
