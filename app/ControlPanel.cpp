@@ -1,10 +1,12 @@
 #include "app/ControlPanel.h"
 
+#include "app/TimelinePanel.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "media/Sound.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/DialogCanvas.h"
 #include "script/XmlParser.h"
 
 float g_fPauseTime = -1.0f;
@@ -40,10 +42,16 @@ void RunCommand(HWND hWnd, WPARAM wCommand) {
 
 CControlPanel::CControlPanel(HINSTANCE hInstance) : m_hWnd(nullptr), m_hInstance(hInstance) {}
 
+CControlPanel::~CControlPanel() {
+    if (m_hWnd) platform::win::SetDialogCanvas(m_hWnd, nullptr, 0, 0);
+}
+
 bool CControlPanel::CreateControlPanel(bool bShow) {
     m_hWnd = CreateDialogParamA(m_hInstance, MAKEINTRESOURCE(115), nullptr, ControlPanelProc, 0);
     g_hControlPanel = m_hWnd;
     if (!m_hWnd) return false;
+    m_pTimeline = std::make_unique<CTimelinePanel>("./Lumaris.mp3");   // the music CDemo plays
+    platform::win::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
     if (bShow) ShowWindow(m_hWnd, SW_SHOW);
     return true;
 }

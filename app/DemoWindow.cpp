@@ -1,6 +1,7 @@
 #include "app/DemoWindow.h"
 
 #include "app/ComposingTools.h"
+#include "app/TimelineControl.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
 #include "core/Registry.h"
@@ -119,6 +120,7 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 GetDemoWindow()->GoFullscreen();
             }
             if (wParam == VK_F2) ToggleToolWindows();
+            g_Timeline.Key(wParam);
             ToolsKeyDown(wParam);
             break;
         case WM_KEYUP:
@@ -128,7 +130,7 @@ LRESULT DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             if (wParam == 27) {
                 PostQuitMessage(0);
                 g_bRunning = false;
-            } else {
+            } else if (!g_Timeline.Char(wParam)) {
                 ToolsChar(wParam);
             }
             break;

@@ -15,6 +15,7 @@
 #include "app/ProfileLog.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
+#include "app/TimelineControl.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "core/Timer.h"
@@ -144,6 +145,7 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        g_Timeline.AfterClockUpdate();
         if (pBenchmark) pBenchmark->BeginFrame();
         GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
@@ -157,7 +159,7 @@ int Run(HINSTANCE hInstance) {
         if (pProfileLog) pProfileLog->Poll();
         if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime());
-        GetDemoWindow()->SetTitle(FormatTitle(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
+        GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }
 

@@ -22,6 +22,7 @@ CCamera* g_pGlobalCamera = nullptr;
 CLoadingProgress* g_pLoadingScreen = nullptr;
 CSound* g_pSound = nullptr;
 CTimer* g_pDemoTimer = nullptr;
+FlightClock g_pFlightClock = nullptr;
 CXmlParser* g_pScriptStore = nullptr;
 std::vector<bool> g_ShotsTaken;           // per --shot request
 std::vector<CShotRequest> g_ShotsKnown;   // the requests g_ShotsTaken belongs to
@@ -88,6 +89,8 @@ void SetDemoTimer(CTimer* pTimer) { g_pDemoTimer = pTimer; }
 CTimer* GetDemoTimer() { return g_pDemoTimer; }
 float GetDemoTime() { return g_pDemoTimer->GetTime(); }
 void SetDemoTime(float t) { g_pDemoTimer->SetTime(t); }
+void SetFlightClock(FlightClock pClock) { g_pFlightClock = pClock; }
+float GetFlightClockTime() { return g_pFlightClock ? g_pFlightClock() : GetDemoTime(); }
 
 void SetScriptStore(CXmlParser* pStore) { g_pScriptStore = pStore; }
 CXmlParser* GetScriptStore() { return g_pScriptStore; }

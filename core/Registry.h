@@ -40,6 +40,11 @@ void SetDemoTimer(CTimer* pTimer);
 CTimer* GetDemoTimer();
 float GetDemoTime();
 void SetDemoTime(float t);
+// The clock the free-flight camera steps by: the demo time, unless the tools hold a moment and give a
+// clock that runs on while the demo time stands still.
+using FlightClock = float (*)();
+void SetFlightClock(FlightClock pClock);
+float GetFlightClockTime();
 
 void SetScriptStore(CXmlParser* pStore);
 CXmlParser* GetScriptStore();

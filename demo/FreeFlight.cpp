@@ -11,7 +11,7 @@ float g_fLastMoveTime = -1.0f;
 
 void FreeFlightStep() {
     if (g_fLastMoveTime != -1.0f) {
-        const float fStep = g_fStrideSize * (GetDemoTime() - g_fLastMoveTime);
+        const float fStep = g_fStrideSize * (GetFlightClockTime() - g_fLastMoveTime);
         const auto held = [fStep](EFlightKey key) { return g_bKeyHeld[key] ? fStep : 0.0f; };
         CCamera* pCamera = GetGlobalCamera();
         pCamera->Move(held(FK_W) - held(FK_S), held(FK_R) - held(FK_F), held(FK_D) - held(FK_A));
@@ -22,5 +22,5 @@ void FreeFlightStep() {
         if (g_bKeyHeld[FK_X]) pCamera->Roll(-fStep);
         if (g_bKeyHeld[FK_Z]) pCamera->Roll(fStep);
     }
-    g_fLastMoveTime = GetDemoTime();
+    g_fLastMoveTime = GetFlightClockTime();
 }

@@ -10,5 +10,5 @@ extern bool g_bKeyHeld[FK_COUNT];               // set on key down, cleared on k
 extern float g_fStrideSize;                     // world units per second
 extern float g_fLastMoveTime;                   // demo time of the last step; -1.0: none yet
 
-// Once per frame. After -1.0 (start, or any key release) the step only takes the time.
+// Once per frame, on the demo clock (the real one while the demo time is held). After -1.0 (start, or any key release) the step only takes the time.
 void FreeFlightStep();

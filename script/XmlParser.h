@@ -53,6 +53,12 @@ public:
     void RemoveControlable(CXmlControlable* pControlable);
     void DumpContentToLog();
 
+    // Read-only views for the composing tools' timeline: every float and animator by id.
+    const std::map<std::string, float>& Floats() const { return m_Floats; }
+    const std::map<std::string, CAnimator<float>*>& FloatAnimators() const { return m_FloatAnimators; }
+    const std::map<std::string, CAnimator<D3DXVECTOR3>*>& D3DXVECTOR3Animators() const { return m_D3DXVECTOR3Animators; }
+    const std::map<std::string, CAnimator<D3DXVECTOR4>*>& D3DXVECTOR4Animators() const { return m_D3DXVECTOR4Animators; }
+
     // Element readers: the id and the value, or a new animator with no target.
     std::pair<std::string, float> ReadFloat(IXMLDOMNode* pNode);
     std::pair<std::string, D3DXVECTOR3> ReadD3DXVECTOR3(IXMLDOMNode* pNode);

@@ -99,8 +99,12 @@ struct ControlState {
     int check = 0;
 };
 
+class DialogCanvas;
+
 struct DialogState {
     const DialogTemplate* tpl = nullptr;
+    DialogCanvas* canvas = nullptr;          // a drawing area under the controls (DialogCanvas.h); not owned
+    int canvasWidth = 0, canvasHeight = 0;   // its pixels
     std::map<int, ControlState> controls;
     std::map<int, HWND> controlWindows;
     bool modal = false;

@@ -125,6 +125,8 @@ constexpr Drawer kDrawers[] = {
 
 }  // namespace
 
+void DrawDialogCanvas(const DialogState& state);   // DialogCanvas.cpp
+
 void PostCommand(HWND dialog, int id, UINT code) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -158,6 +160,7 @@ bool DialogControls::Draw(HWND dialog, BannerTexture& banner) {
             if (d.kind == t.kind) d.draw(c);
         ImGui::PopID();
     }
+    DrawDialogCanvas(*state);
     ImGui::End();
     return again;
 }

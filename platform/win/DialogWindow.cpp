@@ -47,7 +47,9 @@ std::unique_ptr<DialogWindow> DialogWindow::Create(HWND dialog) {
     const DialogState* state = DialogOf(dialog);
     if (!state || !state->tpl) return nullptr;
     const DialogTemplate& t = *state->tpl;
-    const int w = DialogUnitsToPixelsX(t.width), h = DialogUnitsToPixelsY(t.height);
+    // A canvas below the controls widens and lengthens the window.
+    const int w = std::max(DialogUnitsToPixelsX(t.width), state->canvas ? state->canvasWidth : 0);
+    const int h = DialogUnitsToPixelsY(t.height) + (state->canvas ? state->canvasHeight : 0);
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (!(t.style & DS_CENTER)) {
         // Kept on the screen, as the dialog manager keeps top-level dialogs.
@@ -107,6 +109,10 @@ bool DialogWindow::TakeEvent(const SDL_Event& e) {
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_RIGHT) {
+                m_rightHeld = e.type == SDL_MOUSEBUTTONDOWN;
+                if (m_rightHeld) m_rightPressed = true;
+            }
             if (e.button.button != SDL_BUTTON_LEFT) return true;
             m_mouseX = static_cast<float>(e.button.x);
             m_mouseY = static_cast<float>(e.button.y);
@@ -153,7 +159,8 @@ void DialogWindow::Draw(BannerTexture& banner, bool keepPicture) {
                             : 1.0f / 60.0f;
     io.MousePos = ImVec2(m_mouseX, m_mouseY);
     io.MouseDown[0] = m_mouseHeld || m_mousePressed;
-    m_mousePressed = false;
+    io.MouseDown[1] = m_rightHeld || m_rightPressed;
+    m_mousePressed = m_rightPressed = false;
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();

@@ -51,6 +51,7 @@ private:
     float m_mouseX = -FLT_MAX, m_mouseY = -FLT_MAX;
     bool m_mouseHeld = false;
     bool m_mousePressed = false;    // a press since the last frame, kept even if released before it
+    bool m_rightHeld = false, m_rightPressed = false;   // the same for the right button (canvases pan with it)
     Picture m_picture;
 };
 

@@ -57,6 +57,10 @@ int VirtualKey(SDL_Keycode key) {
         case SDLK_KP_MINUS: return VK_SUBTRACT;
         case SDLK_EQUALS: return VK_OEM_PLUS;
         case SDLK_MINUS: return VK_OEM_MINUS;
+        case SDLK_COMMA: return VK_OEM_COMMA;
+        case SDLK_PERIOD: return VK_OEM_PERIOD;
+        case SDLK_LEFTBRACKET: return VK_OEM_4;
+        case SDLK_RIGHTBRACKET: return VK_OEM_6;
         default: return 0;
     }
 }

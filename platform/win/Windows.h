@@ -149,6 +149,11 @@ constexpr int VK_F2 = 0x71;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_OEM_PLUS = 0xBB;
 constexpr int VK_OEM_MINUS = 0xBD;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_4 = 0xDB;   // '[' on a US layout
+constexpr int VK_OEM_6 = 0xDD;   // ']'
+
 
 // Window classes, styles, show and placement.
 constexpr UINT CS_VREDRAW = 0x0001;

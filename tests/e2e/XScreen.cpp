@@ -147,3 +147,28 @@ void XScreen::PressKey(unsigned long window, const char* keysym) {
     XSendEvent(d, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
     XSync(d, False);
 }
+
+void XScreen::Click(unsigned long window, int x, int y) {
+    Display* d = D(m_display);
+    XWarpPointer(d, None, window, 0, 0, 0, 0, x, y);   // a real motion: the program sees where the pointer is
+    XSync(d, False);
+    Pause();
+    XButtonEvent e{};
+    e.display = d;
+    e.window = window;
+    e.root = DefaultRootWindow(d);
+    e.subwindow = None;
+    e.time = CurrentTime;
+    e.x = x;
+    e.y = y;
+    e.same_screen = True;
+    e.button = Button1;
+    e.type = ButtonPress;
+    XSendEvent(d, window, True, ButtonPressMask, reinterpret_cast<XEvent*>(&e));
+    XSync(d, False);
+    Pause();
+    e.type = ButtonRelease;
+    e.state = Button1Mask;
+    XSendEvent(d, window, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
+    XSync(d, False);
+}

@@ -39,6 +39,8 @@ public:
     bool Grab(unsigned long window, platform::gfx::Image* image);
     // Gives the window the keyboard and presses and releases a key ("Return", "Escape", ...).
     void PressKey(unsigned long window, const char* keysym);
+    // Moves the pointer to (x, y) of the window's contents and clicks the left button there.
+    void Click(unsigned long window, int x, int y);
 
 private:
     void* m_display = nullptr;

@@ -70,6 +70,9 @@ TEST_F(Window, KeyPressesBecomeVirtualKeysAndCharacters) {
         {SDLK_EQUALS, KMOD_LSHIFT, VK_OEM_PLUS, '+'}, {SDLK_KP_PLUS, KMOD_NONE, VK_ADD, '+'},
         {SDLK_MINUS, KMOD_NONE, VK_OEM_MINUS, '-'}, {SDLK_w, KMOD_NONE, 'W', 'w'},
         {SDLK_F1, KMOD_NONE, VK_F1, -1}, {SDLK_LEFT, KMOD_NONE, VK_LEFT, -1},
+        {SDLK_COMMA, KMOD_NONE, VK_OEM_COMMA, ','}, {SDLK_PERIOD, KMOD_NONE, VK_OEM_PERIOD, '.'},
+        {SDLK_LEFTBRACKET, KMOD_NONE, VK_OEM_4, '['}, {SDLK_RIGHTBRACKET, KMOD_NONE, VK_OEM_6, ']'},
+        {SDLK_PAGEDOWN, KMOD_NONE, VK_NEXT, -1},
     };
     for (const Case& c : cases) {
         g_seen.clear();

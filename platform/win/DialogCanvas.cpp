@@ -1,0 +1,102 @@
+// The dialog canvas drawn with ImGui inside the dialog's window, under the template's controls.
+#include "platform/win/DialogCanvas.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include "platform/win/Dialog.h"
+#include "platform/win/DialogUnits.h"
+
+namespace platform::win {
+namespace {
+
+ImU32 Colour(std::uint32_t argb) {
+    return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF);
+}
+
+class ImGuiPainter final : public CanvasPainter {
+public:
+    ImGuiPainter(ImVec2 origin, ImVec2 localOrigin, float w, float h)
+        : m_origin(origin), m_local(localOrigin), m_w(w), m_h(h), m_list(ImGui::GetWindowDrawList()) {
+        const ImGuiIO& io = ImGui::GetIO();
+        m_mouse.x = io.MousePos.x - origin.x;
+        m_mouse.y = io.MousePos.y - origin.y;
+        m_mouse.inside = m_mouse.x >= 0 && m_mouse.y >= 0 && m_mouse.x < w && m_mouse.y < h;
+        m_mouse.left = io.MouseDown[0];
+        m_mouse.right = io.MouseDown[1];
+        m_mouse.leftPressed = ImGui::IsMouseClicked(0);
+        m_mouse.rightPressed = ImGui::IsMouseClicked(1);
+        m_mouse.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        m_mouse.wheel = io.MouseWheel;
+    }
+
+    float Width() const override { return m_w; }
+    float Height() const override { return m_h; }
+    const CanvasMouse& Mouse() const override { return m_mouse; }
+    void Fill(float x0, float y0, float x1, float y1, std::uint32_t argb) override {
+        m_list->AddRectFilled(At(x0, y0), At(x1, y1), Colour(argb));
+    }
+    void Frame(float x0, float y0, float x1, float y1, std::uint32_t argb) override {
+        m_list->AddRect(At(x0, y0), At(x1, y1), Colour(argb));
+    }
+    void Line(float x0, float y0, float x1, float y1, std::uint32_t argb, float thickness) override {
+        m_list->AddLine(At(x0, y0), At(x1, y1), Colour(argb), thickness);
+    }
+    void Dot(float x, float y, float radius, std::uint32_t argb) override {
+        m_list->AddCircleFilled(At(x, y), radius, Colour(argb));
+    }
+    void Text(float x, float y, std::uint32_t argb, const std::string& text) override {
+        m_list->AddText(At(x, y), Colour(argb), text.c_str());
+    }
+    void Tooltip(const std::string& text) override { ImGui::SetTooltip("%s", text.c_str()); }
+    bool Button(float x, float y, float w, float h, const char* label) override {
+        ImGui::SetCursorPos(ImVec2(m_local.x + x, m_local.y + y));
+        return ImGui::Button(label, ImVec2(w, h));
+    }
+    int List(float x, float y, float w, float h, const std::vector<std::string>& items, int selected) override {
+        ImGui::SetCursorPos(ImVec2(m_local.x + x, m_local.y + y));
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1, 1, 1, 1));
+        ImGui::BeginChild("##canvaslist", ImVec2(w, h), true);
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            ImGui::PushID(i);
+            if (ImGui::Selectable(items[i].c_str(), i == selected)) selected = i;
+            ImGui::PopID();
+        }
+        ImGui::EndChild();
+        ImGui::PopStyleColor();
+        return selected;
+    }
+
+private:
+    ImVec2 At(float x, float y) const { return ImVec2(m_origin.x + x, m_origin.y + y); }
+
+    ImVec2 m_origin, m_local;   // the area's corner on the screen and in the dialog window
+    float m_w, m_h;
+    ImDrawList* m_list;
+    CanvasMouse m_mouse;
+};
+
+}  // namespace
+
+void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height) {
+    if (DialogState* state = DialogOf(dialog)) {
+        state->canvas = canvas;
+        state->canvasWidth = canvas ? width : 0;
+        state->canvasHeight = canvas ? height : 0;
+    }
+}
+
+// Called by the dialog's drawing inside its ImGui window, after the controls.
+void DrawDialogCanvas(const DialogState& state) {
+    if (!state.canvas) return;
+    const ImVec2 local(0.0f, static_cast<float>(DialogUnitsToPixelsY(state.tpl->height)));
+    const ImVec2 window = ImGui::GetWindowPos();
+    const ImVec2 origin(window.x + local.x, window.y + local.y);
+    const float w = static_cast<float>(state.canvasWidth), h = static_cast<float>(state.canvasHeight);
+    ImGui::PushClipRect(origin, ImVec2(origin.x + w, origin.y + h), true);
+    ImGuiPainter painter(origin, local, w, h);
+    state.canvas->Paint(painter);
+    ImGui::PopClipRect();
+}
+
+}  // namespace platform::win

@@ -1,0 +1,50 @@
+// A drawing area of a dialog's own, below its template's controls: the program paints it every time the
+// dialog is drawn, through a small painter, and reads the mouse over it (both buttons, the wheel, Shift).
+// Coordinates are pixels from the area's top-left corner; colours are 0xAARRGGBB.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/Windows.h"
+
+namespace platform::win {
+
+struct CanvasMouse {
+    float x = 0, y = 0;                     // over the area, in its pixels
+    bool inside = false;                    // over the area (its buttons and lists included)
+    bool left = false, right = false;       // held
+    bool leftPressed = false, rightPressed = false;   // went down since the last painting
+    bool shift = false;
+    float wheel = 0;                        // notches since the last painting, up positive
+};
+
+class CanvasPainter {
+public:
+    virtual ~CanvasPainter() = default;
+    virtual float Width() const = 0;
+    virtual float Height() const = 0;
+    virtual const CanvasMouse& Mouse() const = 0;
+    virtual void Fill(float x0, float y0, float x1, float y1, std::uint32_t argb) = 0;
+    virtual void Frame(float x0, float y0, float x1, float y1, std::uint32_t argb) = 0;
+    virtual void Line(float x0, float y0, float x1, float y1, std::uint32_t argb, float thickness = 1.0f) = 0;
+    virtual void Dot(float x, float y, float radius, std::uint32_t argb) = 0;
+    virtual void Text(float x, float y, std::uint32_t argb, const std::string& text) = 0;
+    virtual void Tooltip(const std::string& text) = 0;   // beside the mouse, this painting only
+    // A push button; true when it was clicked.
+    virtual bool Button(float x, float y, float w, float h, const char* label) = 0;
+    // A list of lines with one selected (or -1); returns the selection after this painting's clicks.
+    virtual int List(float x, float y, float w, float h, const std::vector<std::string>& items, int selected) = 0;
+};
+
+class DialogCanvas {
+public:
+    virtual ~DialogCanvas() = default;
+    virtual void Paint(CanvasPainter& painter) = 0;
+};
+
+// Gives `dialog` an area of `width` x `height` pixels under its template's controls (null: none). The
+// dialog's window grows to hold it. The canvas is not owned.
+void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height);
+
+}  // namespace platform::win
