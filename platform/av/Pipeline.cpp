@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/av/FilterGraph.h"
+
 namespace platform::av {
 namespace {
 

@@ -16,10 +16,6 @@
 
 namespace platform::av {
 
-// Pipelines attached to a graph and not yet disposed of. A released graph must bring it back down, or every
-// rebuild keeps a pipeline, its elements and their buffers.
-int LivePipelines();
-
 class Pipeline {
 public:
     explicit Pipeline(GraphEvents& events) : m_events(events) {}

@@ -9,7 +9,7 @@
 
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
-#include "platform/av/Pipeline.h"
+#include "platform/av/FilterGraph.h"
 #include "platform/win/Platform.h"
 #include "support/MediaFiles.h"
 
