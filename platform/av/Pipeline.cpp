@@ -1,19 +1,30 @@
 #include "platform/av/Pipeline.h"
 
+#include <atomic>
 #include <chrono>
+
+#include "platform/av/FilterGraph.h"
 
 namespace platform::av {
 namespace {
 
 constexpr auto kPrerollTimeout = std::chrono::seconds(20);
 
+std::atomic<int> g_livePipelines{0};   // the last unref may come from any thread
+
+void OnPipelineGone(gpointer, GObject*) { --g_livePipelines; }
+
 }  // namespace
+
+int LivePipelines() { return g_livePipelines; }
 
 Pipeline::~Pipeline() { Shutdown(); }
 
 void Pipeline::Attach(GstElement* pipeline, bool endFromBus) {
     m_pipeline = pipeline;
     m_bEndFromBus = endFromBus;
+    ++g_livePipelines;
+    g_object_weak_ref(G_OBJECT(pipeline), &OnPipelineGone, nullptr);
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, &Pipeline::OnBusMessage, this, nullptr);
     gst_object_unref(bus);
@@ -86,6 +97,9 @@ GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer se
         default:
             break;
     }
+    // A dropped message is the handler's to unref; each one holds its source, the pipeline or an element of
+    // it, so one kept keeps the whole pipeline.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
