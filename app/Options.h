@@ -30,7 +30,17 @@ struct COptions {
     int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)
     int iFirstFrame = 0;                     // first frame of a capture; frame n shows demo time n / fps
     std::optional<int> oiEndFrame;           // one past the last frame; none: the end of the production
+    int iChunk = 0, iChunks = 0;             // --chunk K/N; 0 chunks: the whole range
+    int iRangeFirst = 0, iRangeEnd = 0;      // with --chunk: the range split, once its end is known
+    bool bChunkMusic = false;                // a chunk keeps the music (the join adds it once otherwise)
 };
+
+// Frames iFirst to iEnd - 1.
+struct CFrameRange {
+    int iFirst, iEnd;
+};
+// Part iChunk (0-based) of iChunks contiguous parts of near-equal length (the first parts are the shorter).
+CFrameRange ChunkOf(CFrameRange range, int iChunk, int iChunks);
 
 extern COptions g_Options;
 

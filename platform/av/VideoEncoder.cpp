@@ -284,6 +284,11 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
         if (error->empty()) *error = "the pipeline does not start";
         return nullptr;
     }
+    if (!settings.title.empty()) {
+        // Ahead of the first frame, so the muxer has it when it writes the track's header.
+        GstTagList* tags = gst_tag_list_new(GST_TAG_TITLE, settings.title.c_str(), nullptr);
+        gst_element_send_event(p->videoSrc, gst_event_new_tag(tags));
+    }
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(p)));
 }
 

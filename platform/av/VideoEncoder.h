@@ -21,6 +21,7 @@ struct VideoEncoderSettings {
     int fps = 60;
     std::string musicPath;   // empty: video only
     double musicStart = 0;   // seconds into the music under the first frame
+    std::string title;       // empty: none; else the video track's title tag
 };
 
 class VideoEncoder {
