@@ -14,6 +14,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
   # capture: x264enc (ugly); mkvmerge joins captured parts
   gstreamer1.0-plugins-ugly mkvtoolnix
+  # joining chunks: jq reads the parts' descriptions from mkvmerge -J
+  jq
   # package: the manual page from --help; CPack's shlibdeps (dpkg-shlibdeps, file); the package's checks
   help2man dpkg-dev file lintian desktop-file-utils man-db
   # test

@@ -247,7 +247,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
             : "video/x-raw,format=I420 ! x264enc speed-preset=superfast trellis=false pass=qual quantizer=18 key-int-max=" +
-                  std::to_string(settings.fps * 2);
+                  std::to_string(settings.fps * 2) + (settings.inOrder ? " bframes=0" : "");
     std::string description = "appsrc name=video format=time ! queue ! videoconvert ! " + encoder + " ! queue ! " +
                               (mkv ? "matroskamux" : "mp4mux") + " name=mux ! filesink name=sink";
     if (p->decoder) description += " appsrc name=audio format=time ! audioconvert ! avenc_aac bitrate=192000 ! queue ! mux.";
