@@ -16,6 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly mkvtoolnix
   # joining chunks: jq reads the parts' descriptions from mkvmerge -J
   jq
+  # rendering on many machines: GNU parallel over ssh (rsync brings the parts back); the tests start an sshd
+  parallel rsync openssh-client openssh-server
   # package: the manual page from --help; CPack's shlibdeps (dpkg-shlibdeps, file); the package's checks
   help2man dpkg-dev file lintian desktop-file-utils man-db
   # test
