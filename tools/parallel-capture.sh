@@ -3,13 +3,13 @@
 # machine), retries a chunk that fails, brings the parts back, joins them and reports each chunk's time.
 # Every host needs the same build at the same path ($LUMARIS, default: the lumaris beside this script's
 # build or on PATH), or a shared folder holding it.
-# Usage: tools/parallel-capture.sh OUT.mkv|OUT.mp4 --chunks N [--hosts FILE] [--retries R] [lumaris options]
+# Usage: tools/parallel-capture.sh OUT.mkv|OUT.mp4 --chunks N [--music FILE] [--hosts FILE] [--retries R] [lumaris options]
 set -euo pipefail
 
 me=$(basename "$0")
 here=$(cd "$(dirname "$0")" && pwd)
 usage() {
-  echo "usage: $me OUT.mkv|OUT.mp4 --chunks N [--hosts FILE] [--retries R] [lumaris options]" >&2
+  echo "usage: $me OUT.mkv|OUT.mp4 --chunks N [--music FILE] [--hosts FILE] [--retries R] [lumaris options]" >&2
   exit 2
 }
 fail() { echo "$me: $*" >&2; exit 1; }
@@ -18,11 +18,12 @@ fail() { echo "$me: $*" >&2; exit 1; }
 out=$1
 shift
 case "$out" in *.mkv | *.mp4) ;; *) usage ;; esac
-chunks="" hosts="" retries=3
+music="" chunks="" hosts="" retries=3
 opts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --chunks) chunks=${2:-}; shift 2 || usage ;;
+    --music) music=${2:-}; shift 2 || usage ;;
     --hosts) hosts=${2:-}; shift 2 || usage ;;
     --retries) retries=${2:-}; shift 2 || usage ;;
     --capture | --chunk) fail "$1 is this script's to give" ;;
@@ -38,8 +39,10 @@ if [ -z "$lumaris" ]; then
   [ -n "$lumaris" ] || fail "no lumaris on PATH: set LUMARIS to the program's path (the same on every host)"
 fi
 case "$lumaris" in /*) ;; *) lumaris=$(cd "$(dirname "$lumaris")" && pwd)/$(basename "$lumaris") ;; esac
-music=$(dirname "$lumaris")/Lumaris.mp3
-[ -r "$music" ] || music=$(dirname "$lumaris")/../share/lumaris/Lumaris.mp3
+if [ -z "$music" ]; then
+  music=$(dirname "$lumaris")/Lumaris.mp3
+  [ -r "$music" ] || music=$(dirname "$lumaris")/../share/lumaris/Lumaris.mp3
+fi
 
 outdir=$(cd "$(dirname "$out")" && pwd)
 work=$(mktemp -d "$outdir/.parallel-capture.XXXXXX")
