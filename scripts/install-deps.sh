@@ -18,6 +18,8 @@ PACKAGES=(
   jq
   # rendering on many machines: GNU parallel over ssh (rsync brings the parts back); the tests start an sshd
   parallel rsync openssh-client openssh-server
+  # ... and Slurm job arrays; the tests start a one-node cluster (slurmctld, slurmd, munge) of their own
+  slurmctld slurmd slurm-client munge
   # package: the manual page from --help; CPack's shlibdeps (dpkg-shlibdeps, file); the package's checks
   help2man dpkg-dev file lintian desktop-file-utils man-db
   # test

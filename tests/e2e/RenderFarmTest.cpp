@@ -160,8 +160,82 @@ TEST(ParallelCapture, AChunkThatFailsEveryTimeFailsTheRunWithNoOutput) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// Slurm is not installed here (and its daemons want systemd and cgroups): sbatch is played by a small
-// script that runs an array's tasks with the variables Slurm sets, and a dependent job only after them.
+// A one-node Slurm cluster (munged, slurmctld, slurmd) on 127.0.0.1, its state and sockets in a temporary
+// folder; the daemons are stopped with the object. Client commands find it through SLURM_CONF.
+class OneNodeSlurm {
+public:
+    explicit OneNodeSlurm(const testmedia::TempDir& dir) : m_dir(dir / "slurm") {
+        for (const char* sub : {"munge", "state", "spool"}) std::filesystem::create_directories(m_dir + "/" + sub);
+        std::filesystem::permissions(m_dir + "/munge", std::filesystem::perms::owner_all);
+        if (std::system(("dd if=/dev/urandom of=" + m_dir + "/munge/key bs=1024 count=1 status=none && chmod 400 " +
+                         m_dir + "/munge/key").c_str()) != 0)
+            return;
+        if (std::system(("munged --key-file=" + m_dir + "/munge/key --socket=" + m_dir + "/munge/sock --pid-file=" + m_dir +
+                         "/munge/pid --log-file=" + m_dir + "/munge/log --seed-file=" + m_dir + "/munge/seed --force")
+                            .c_str()) != 0)
+            return;
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        const int port = 7000 + static_cast<int>(getpid() % 2000) * 2;
+        std::ofstream(Conf()) << "ClusterName=lumaris\nSlurmctldHost=" << host << "(127.0.0.1)\nSlurmctldPort=" << port
+                              << "\nSlurmdPort=" << port + 1 << "\nSlurmUser=root\nSlurmdUser=root\n"
+                              << "AuthType=auth/munge\nAuthInfo=socket=" << m_dir << "/munge/sock\nCredType=cred/munge\n"
+                              << "StateSaveLocation=" << m_dir << "/state\nSlurmdSpoolDir=" << m_dir << "/spool\n"
+                              << "SlurmctldPidFile=" << m_dir << "/ctld.pid\nSlurmdPidFile=" << m_dir << "/d.pid\n"
+                              << "SlurmctldLogFile=" << m_dir << "/ctld.log\nSlurmdLogFile=" << m_dir << "/d.log\n"
+                              << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
+                              << "JobAcctGatherType=jobacct_gather/none\nSelectType=select/cons_tres\n"
+                              << "SelectTypeParameters=CR_Core\nReturnToService=2\nMpiDefault=none\n"
+                              << "NodeName=" << host << " NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN\n"
+                              << "PartitionName=debug Nodes=" << host << " Default=YES MaxTime=INFINITE State=UP\n";
+        const std::string env = "SLURM_CONF=" + Conf() + " ";
+        if (std::system((env + "slurmctld -i").c_str()) != 0 || std::system((env + "slurmd").c_str()) != 0) return;
+        for (int i = 0; i < 100 && !m_bUp; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            m_bUp = std::system((env + "sinfo -h -o %T 2>/dev/null | grep -q idle").c_str()) == 0;
+        }
+    }
+    ~OneNodeSlurm() {
+        for (const char* pid : {"/d.pid", "/ctld.pid", "/munge/pid"})
+            if (const int p = std::atoi(ReadFile(m_dir + pid).c_str()); p > 0) kill(p, SIGTERM);
+    }
+    bool Up() const { return m_bUp; }
+    std::string Conf() const { return m_dir + "/slurm.conf"; }
+    std::string Logs() const { return ReadFile(m_dir + "/ctld.log") + ReadFile(m_dir + "/d.log"); }
+
+private:
+    std::string m_dir;
+    bool m_bUp = false;
+};
+
+TEST(SlurmCapture, AJobArrayOnAOneNodeClusterAndItsJoinGiveOneCapture) {
+    if (std::system("command -v slurmctld slurmd munged sbatch >/dev/null") != 0)
+        GTEST_SKIP() << "needs slurmctld, slurmd, slurm-client and munge (scripts/install-deps.sh)";
+    if (getuid() != 0) GTEST_SKIP() << "the test's slurmd runs jobs as root";
+    testmedia::TempDir dir;
+    OneNodeSlurm slurm(dir);
+    ASSERT_TRUE(slurm.Up()) << slurm.Logs();
+    const std::string out = dir / "cluster.mkv";
+    const std::string env = "SLURM_CONF=" + slurm.Conf() + " ";
+    const Shell r = RunShell(env + "LUMARIS=" + Lumaris() + " " + Tool("slurm-capture.sh") + " " + out + " --chunks 2 " + kRange, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The join job removes the parts' folder last.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto partsLeft = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind(".slurm-capture", 0) == 0) return true;
+        return false;
+    };
+    while ((partsLeft() || !std::filesystem::exists(out)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const std::string log = ReadFile(out + ".join.out");
+    ASSERT_FALSE(partsLeft()) << "the join did not run: " << log << slurm.Logs();
+    for (const char* chunk : {"chunk 0: ", "chunk 1: "}) EXPECT_NE(log.find(chunk), std::string::npos) << log;
+    ExpectOneCapture(out, dir);
+}
+
+// Where Slurm is not installed, sbatch is played by a small script that runs an array's tasks with the
+// variables Slurm sets, and a dependent job only after them.
 TEST(SlurmCapture, TheArrayAndTheJoinThatWaitsForItGiveOneCapture) {
     testmedia::TempDir dir;
     const std::string bin = dir / "bin", calls = dir / "sbatch-calls.txt";
