@@ -106,10 +106,9 @@ std::vector<std::uint8_t> PngPixels(const std::string& path) {
 }
 
 TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
-    // A range starts the television's video at its own first frame (as a jump of the demo time does), so
-    // ranges that start a few frames apart show it a few frames apart: the frames are compared by mean
-    // difference, which one frame of motion exceeds. The range lies in the last scene.
-    constexpr double kSameFrame = 0.3;
+    // A range shows the television's video where a capture from the start shows it, so ranges that start
+    // apart give the same frames to the byte. The range lies in the last scene, its video well into a loop.
+    constexpr double kSameFrame = 0.3;   // between the PNG and the lossless video's colour conversion
     testmedia::TempDir dir;
     ASSERT_EQ(CapturePng(dir / "a", "3500:3505").exitCode, 0);
     ASSERT_EQ(CapturePng(dir / "b", "3497:3505").exitCode, 0);
@@ -123,8 +122,8 @@ TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
         const std::string name = "/frame_00" + std::to_string(n) + ".png";
         const auto png = PngPixels(dir / "a" + name);
         ASSERT_EQ(png.size(), 64u * 48 * 3) << name;
-        EXPECT_LE(MeanDifference(png, PngPixels(dir / "b" + name)), kSameFrame) << name << " depends on where the range starts";
-        EXPECT_LE(MeanDifference(png, PngPixels(dir / "c" + name)), kSameFrame) << name << " differs between two runs";
+        EXPECT_TRUE(png == PngPixels(dir / "b" + name)) << name << " depends on where the range starts";
+        EXPECT_TRUE(png == PngPixels(dir / "c" + name)) << name << " differs between two runs";
         EXPECT_LE(MeanDifference(png, decoded[static_cast<std::size_t>(n - 3500)]), kSameFrame)
             << name << " differs in the lossless video";
         if (n > 3500) {
