@@ -133,6 +133,21 @@ TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
     }
 }
 
+TEST(CaptureRange, AtSixtyFpsARangeStartingLaterMeetsTheVideoFramesOfACaptureFromTheStart) {
+    // At 60 fps the video's position 24 frames in (1.399999984 s) lies 16 ns before a video frame's time:
+    // a position kept to less than the nanosecond shows the next frame there.
+    testmedia::TempDir dir;
+    for (const char* range : {"0:40", "24:40"}) {
+        const RunResult r = RunLumaris("--capture " + dir / (std::string("r") + range[0] + ".mkv") +
+                                       " --codec ffv1 --mode 160x120 --fps 60 --frames " + range);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    }
+    const auto whole = probe::VideoFrames(dir / "r0.mkv"), later = probe::VideoFrames(dir / "r2.mkv");
+    ASSERT_EQ(whole.size(), 40u);
+    ASSERT_EQ(later.size(), 16u);
+    for (std::size_t i = 0; i < later.size(); ++i) EXPECT_TRUE(later[i] == whole[24 + i]) << "frame " << 24 + i;
+}
+
 TEST(CapturePng, TwoCapturesOfTheSameRangeWithTheTelevisionAreIdentical) {
     // At 30 s the opening scene's television fills much of the picture: its video follows the capture's
     // clock, not the wall clock, so the frames match to the byte.
