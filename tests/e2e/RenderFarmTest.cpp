@@ -61,6 +61,12 @@ void ExpectOneCapture(const std::string& joined, const testmedia::TempDir& dir) 
     EXPECT_LE(std::abs(lag), 48) << "sound off by " << lag << " samples across the seam";
 }
 
+// Ends a daemon and waits for it to be gone, so it writes nothing into a folder being removed.
+void Stop(pid_t pid) {
+    if (pid <= 0 || kill(pid, SIGTERM) != 0) return;
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 std::string Lumaris() {
     const char* bin = std::getenv("LUMARIS_BIN");
     return bin ? bin : "";
@@ -91,9 +97,7 @@ public:
         }
         std::ofstream(m_dir + "/hosts") << Login() << "\n";
     }
-    ~LoopbackSshd() {
-        if (m_pid > 0) kill(m_pid, SIGTERM);
-    }
+    ~LoopbackSshd() { Stop(m_pid); }
     bool Running() const { return m_pid > 0; }
     std::string Login() const {
         return "ssh -i " + m_dir + "/user_key -p " + std::to_string(m_port) +
@@ -196,8 +200,7 @@ public:
         }
     }
     ~OneNodeSlurm() {
-        for (const char* pid : {"/d.pid", "/ctld.pid", "/munge/pid"})
-            if (const int p = std::atoi(ReadFile(m_dir + pid).c_str()); p > 0) kill(p, SIGTERM);
+        for (const char* pid : {"/d.pid", "/ctld.pid", "/munge/pid"}) Stop(std::atoi(ReadFile(m_dir + pid).c_str()));
     }
     bool Up() const { return m_bUp; }
     std::string Conf() const { return m_dir + "/slurm.conf"; }
