@@ -58,6 +58,19 @@ CCapture::CCapture()
 
 std::unique_ptr<CCapture> CCapture::FromOptions() {
     if (g_Options.eCapture == CAPTURE_NONE) return nullptr;
+    if (g_Options.iChunks > 0 && !g_Options.oiEndFrame) {
+        // A range to the production's end is split once the script says where that end is.
+        const std::optional<int> oiEnd = ProductionEndFrame(g_Options.iFirstFrame, g_Options.iFps);
+        if (!oiEnd || *oiEnd - g_Options.iFirstFrame < g_Options.iChunks)
+            throw new CErrorException(FormatString("The range from frame %d has fewer frames than the %d chunks asked",
+                                                   g_Options.iFirstFrame, g_Options.iChunks));
+        g_Options.iRangeFirst = g_Options.iFirstFrame;
+        g_Options.iRangeEnd = *oiEnd;
+        const CFrameRange part = ChunkOf({g_Options.iRangeFirst, g_Options.iRangeEnd}, g_Options.iChunk, g_Options.iChunks);
+        g_Options.iFirstFrame = part.iFirst;
+        g_Options.oiEndFrame = part.iEnd;
+        g_Options.ofStart = FrameTime(part.iFirst, g_Options.iFps);
+    }
     std::unique_ptr<CCapture> pCapture(new CCapture());
     CCapture& c = *pCapture;
     const unsigned uWidth = g_SelectedMode.Width, uHeight = g_SelectedMode.Height;
@@ -75,6 +88,12 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     g_Log.AppendInt(c.m_iFps).Append(" fps) from frame ").AppendInt(c.m_iFirstFrame);
     if (c.m_oiEndFrame) g_Log.Append(" to ").AppendInt(*c.m_oiEndFrame - 1);
     g_Log.EndLine(g_cEndLine);
+    const bool bChunk = g_Options.iChunks > 0;
+    if (bChunk) {
+        g_Log.Append("- Chunk ").AppendInt(g_Options.iChunk).Append("/").AppendInt(g_Options.iChunks);
+        g_Log.Append(" of frames ").AppendInt(g_Options.iRangeFirst).Append(" to ").AppendInt(g_Options.iRangeEnd - 1);
+        g_Log.EndLine(g_cEndLine);
+    }
 
     if (g_Options.eCapture == CAPTURE_PNG) {
         std::error_code ec;
@@ -91,15 +110,21 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         settings.height = uHeight;
         settings.fps = c.m_iFps;
         const std::string strMusic = FindMediaFile("Lumaris.mp3");
-        if (std::filesystem::is_regular_file(strMusic)) settings.musicPath = strMusic;
+        const bool bMusic = !bChunk || g_Options.bChunkMusic;   // the join encodes it once for the whole range
+        if (bMusic && std::filesystem::is_regular_file(strMusic)) settings.musicPath = strMusic;
         settings.musicStart = FrameTime(c.m_iFirstFrame, c.m_iFps);
+        settings.inOrder = bChunk;   // the join may remux the parts into an .mp4
+        // What the join checks the parts by: one range, split without gaps or overlaps.
+        if (bChunk)
+            settings.title = FormatString("lumaris chunk %d/%d frames %d:%d of %d:%d", g_Options.iChunk, g_Options.iChunks,
+                                          c.m_iFirstFrame, *c.m_oiEndFrame, g_Options.iRangeFirst, g_Options.iRangeEnd);
         std::string strError;
         c.m_pEncoder = platform::av::VideoEncoder::Open(settings, &strError);
         if (!c.m_pEncoder) {
             g_Log.EndScope();
             throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
         }
-        if (!c.m_pEncoder->HasSound()) {
+        if (bMusic && !c.m_pEncoder->HasSound()) {
             const std::string strWhy = settings.musicPath.empty() ? "can't read " + strMusic
                                                                   : c.m_pEncoder->SoundProblem();
             g_Log.Append("- The capture has no sound: ").Append(strWhy).EndLine(g_cEndLine);

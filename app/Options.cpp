@@ -74,6 +74,16 @@ bool ParseFrames(const std::string& text, COptions& o) {
     return !o.oiEndFrame || *o.oiEndFrame > o.iFirstFrame;
 }
 
+// --chunk K/N, part K of N (0 <= K < N).
+bool ParseChunk(const std::string& text, COptions& o) {
+    static const std::regex chunk(R"((\d{1,6})/(\d{1,6}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, chunk)) return false;
+    o.iChunk = std::stoi(m[1]);
+    o.iChunks = std::stoi(m[2]);
+    return o.iChunks > 0 && o.iChunk < o.iChunks;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -135,6 +145,12 @@ CLI::Validator Between(int iLow, int iHigh) { return CLI::Range(iLow, iHigh).des
 
 }  // namespace
 
+CFrameRange ChunkOf(CFrameRange range, int iChunk, int iChunks) {
+    const long long length = range.iEnd - range.iFirst;
+    return {range.iFirst + static_cast<int>(length * iChunk / iChunks),
+            range.iFirst + static_cast<int>(length * (iChunk + 1) / iChunks)};
+}
+
 float FrameTime(int iFrame, int iFps) { return static_cast<float>(static_cast<double>(iFrame) / iFps); }
 
 int ParseCommandLine(int argc, char** argv) {
@@ -181,6 +197,13 @@ int ParseCommandLine(int argc, char** argv) {
         ->needs(optCapture)
         ->excludes(optStart)
         ->excludes(optUntil);
+    std::string chunk;
+    auto* optChunk = app.add_option("--chunk", chunk,
+                                    "with --capture: split the range into N parts of near-equal length and render "
+                                    "part K (0 to N-1), without the music")
+                         ->type_name("K/N")
+                         ->needs(optCapture);
+    app.add_flag("--chunk-music", o.bChunkMusic, "with --chunk: keep the music in the part")->needs(optChunk);
     app.add_option("--codec", codec, "h264 (default) or ffv1 (lossless, .mkv) for a video; png for a folder")
         ->type_name("C")
         ->needs(optCapture);
@@ -200,6 +223,8 @@ int ParseCommandLine(int argc, char** argv) {
         if (const std::string why = MissingFolder(o.strLogFile); !why.empty()) throw CLI::ValidationError("--log", why);
         if (!frames.empty() && !ParseFrames(frames, o))
             throw CLI::ValidationError("--frames", "expected A:B with A < B, or A: " + frames);
+        if (!chunk.empty() && !ParseChunk(chunk, o))
+            throw CLI::ValidationError("--chunk", "expected K/N with 0 <= K < N: " + chunk);
         if (*optCapture) {
             if (o.strCapture.empty()) throw CLI::ValidationError("--capture", "no output given");
             if (const std::string why = CheckCapture(o.strCapture, Lower(codec), o); !why.empty())
@@ -226,6 +251,18 @@ int ParseCommandLine(int argc, char** argv) {
         if (o.oiEndFrame && *o.oiEndFrame <= o.iFirstFrame) {
             std::fprintf(stderr, "--until: no frame of the capture lies before it\n");
             return 2;
+        }
+        if (o.iChunks > 0 && o.oiEndFrame) {
+            if (*o.oiEndFrame - o.iFirstFrame < o.iChunks) {
+                std::fprintf(stderr, "--chunk: more parts (%d) than frames in the range (%d)\n", o.iChunks,
+                             *o.oiEndFrame - o.iFirstFrame);
+                return 2;
+            }
+            o.iRangeFirst = o.iFirstFrame;
+            o.iRangeEnd = *o.oiEndFrame;
+            const CFrameRange part = ChunkOf({o.iFirstFrame, *o.oiEndFrame}, o.iChunk, o.iChunks);
+            o.iFirstFrame = part.iFirst;
+            o.oiEndFrame = part.iEnd;
         }
         o.ofStart = FrameTime(o.iFirstFrame, o.iFps);
         o.ofUntil.reset();

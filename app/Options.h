@@ -3,6 +3,13 @@
 #pragma once
 #include "core/Options.h"
 
+// Frames iFirst to iEnd - 1.
+struct CFrameRange {
+    int iFirst, iEnd;
+};
+// Part iChunk (0-based) of iChunks contiguous parts of near-equal length (the first parts are the shorter).
+CFrameRange ChunkOf(CFrameRange range, int iChunk, int iChunks);
+
 // The demo time of frame `iFrame` at `iFps` frames per second.
 float FrameTime(int iFrame, int iFps);
 

@@ -32,6 +32,9 @@ struct COptions {
     int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)
     int iFirstFrame = 0;                     // first frame of a capture; frame n shows demo time n / fps
     std::optional<int> oiEndFrame;           // one past the last frame; none: the end of the production
+    int iChunk = 0, iChunks = 0;             // --chunk K/N; 0 chunks: the whole range
+    int iRangeFirst = 0, iRangeEnd = 0;      // with --chunk: the range split, once its end is known
+    bool bChunkMusic = false;                // a chunk keeps the music (the join adds it once otherwise)
 };
 
 extern COptions g_Options;

@@ -161,6 +161,7 @@ void CLumarisScene2::DrawCubes(float t) {
 
 void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId) {
     CXmlParser* pStore = GetScriptStore();
+    m_pTvCube->m_fVideoStartTime = pStore->GetFloat("Scene1_EndTime");   // where the demo chooses this scene
     const float s = std::sin(0.1f * t);
     const D3DXVECTOR3 vPlace = pStore->GetD3DXVECTOR3("Scene2_TvPosition");
     m_pTvCube->m_DiffusePercent = pStore->GetFloat("Scene2_TvDiffusePercent");

@@ -134,6 +134,7 @@ void CLumarisScene4::UpdateFromXml() {
 }
 
 void CLumarisScene4::DrawScene(float t, float fTvBrightness) {
+    m_pTvCube->m_fVideoStartTime = GetScriptStore()->GetFloat("Scene2_EndTime");   // where the demo chooses this scene
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
     m_pStripe->Update(t);

@@ -1,9 +1,50 @@
 #include "fx/TvCube.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "core/LastResult.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "fx/BumpMapping.h"
 #include "media/MediaFiles.h"
+
+namespace {
+
+constexpr std::int64_t kNs = 1'000'000'000;
+constexpr std::int64_t kVideoStartNs = kNs;   // the video is first shown one second in
+
+// The fixed-step clock's time from the first frame at or after tFrom to the frame at tTo, in ns, as the
+// clock counts it: whole steps of 1/fps s (the step the frame loop advances by), so the result is exact.
+std::int64_t FixedStepNs(float tFrom, float tTo, int iFps) {
+    auto frameTime = [iFps](std::int64_t n) { return static_cast<float>(static_cast<double>(n) / iFps); };
+    std::int64_t nFirst = static_cast<std::int64_t>(std::ceil(static_cast<double>(tFrom) * iFps));
+    while (nFirst > 0 && frameTime(nFirst - 1) >= tFrom) --nFirst;   // compared as the scenes compare times
+    while (frameTime(nFirst) < tFrom) ++nFirst;
+    const std::int64_t nTo = std::llround(static_cast<double>(tTo) * iFps);
+    return nTo > nFirst ? (nTo - nFirst) * (kNs / iFps) : 0;
+}
+
+}  // namespace
+
+double CTvCube::VideoPositionAt(float fTime) const {
+    std::int64_t ns = kVideoStartNs;
+    // Played from the start, the first draw is at the video's start; later starts catch up with it.
+    if (!g_Options.ofStart || *g_Options.ofStart <= m_fVideoStartTime || !m_pVideo || !m_pVideo->m_pMediaPosition)
+        return static_cast<double>(ns) / kNs;
+    if (g_Options.iFixedFps > 0)
+        ns += FixedStepNs(m_fVideoStartTime, fTime, g_Options.iFixedFps);
+    else
+        ns += std::max<std::int64_t>(0, std::llround((static_cast<double>(fTime) - m_fVideoStartTime) * kNs));
+    // The video loops from its end to its beginning.
+    REFTIME fLength = 0;
+    if (SUCCEEDED(m_pVideo->m_pMediaPosition->get_Duration(&fLength)) && fLength > 0) {
+        const std::int64_t length = std::llround(fLength * 1e7) * 100;
+        if (ns >= length) ns %= length;
+    }
+    return static_cast<double>(ns) / kNs;
+}
 
 CTvCube::CTvCube()
     : m_pEffect(nullptr),
@@ -11,6 +52,7 @@ CTvCube::CTvCube()
       m_pBumpTexture(nullptr),
       m_pCubeTexture(nullptr),
       m_pVideo(nullptr),
+      m_fVideoStartTime(0.0f),
       m_Brightness(1.0f),
       m_LerpPercent(0.99f),
       m_DiffusePercent(0.5f) {
@@ -43,11 +85,11 @@ void CTvCube::LoadVideo(std::string strFile) {
     m_pDiffuseTexture = m_pVideo->m_pTextureRenderer ? m_pVideo->m_pTextureRenderer->m_pTexture : nullptr;
 }
 
-void CTvCube::Draw(float) {
+void CTvCube::Draw(float fTime) {
     if (m_pVideo) {
         if (m_VideoStarted.Check(true)) {
             m_pVideo->Start();
-            m_pVideo->SetPosition(1.0);
+            m_pVideo->SetPosition(VideoPositionAt(fTime));
         }
         m_pVideo->PollEvents();
     }

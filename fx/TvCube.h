@@ -1,5 +1,7 @@
 // The television set: a mesh drawn with its own bump-mapping effect, showing a looping video as its diffuse
-// map, tinted by a reflected environment cube. The video starts on the first draw, one second in.
+// map, tinted by a reflected environment cube. The video starts on the first draw, one second in; a run that
+// starts after m_fVideoStartTime shows it where a run from the start would, so any range of frames is the
+// same as that range of a whole run.
 #pragma once
 #include <string>
 
@@ -18,6 +20,8 @@ public:
     void LoadMesh(std::string strMesh);
     void LoadVideo(std::string strFile);
     void Draw(float fTime) override;
+    // Where the video stands at demo time fTime, the first draw of a run that started at fTime.
+    double VideoPositionAt(float fTime) const;
 
     CEffect* m_pEffect;                    // owned
     IDirect3DTexture9* m_pDiffuseTexture;  // the video's texture, owned by its renderer filter
@@ -25,6 +29,7 @@ public:
     IDirect3DCubeTexture9* m_pCubeTexture; // owned
     CDShowTextureRenderer* m_pVideo;       // owned
     CTrigger m_VideoStarted;
+    float m_fVideoStartTime;               // the demo time of the scene's first frame, where the video starts
     float m_Brightness;
     float m_LerpPercent;
     float m_DiffusePercent;

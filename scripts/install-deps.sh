@@ -14,6 +14,12 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
   # capture: x264enc (ugly); mkvmerge joins captured parts
   gstreamer1.0-plugins-ugly mkvtoolnix
+  # joining chunks: jq reads the parts' descriptions from mkvmerge -J
+  jq
+  # rendering on many machines: GNU parallel over ssh (rsync brings the parts back); the tests start an sshd
+  parallel rsync openssh-client openssh-server
+  # ... and Slurm job arrays; the tests start a one-node cluster (slurmctld, slurmd, munge) of their own
+  slurmctld slurmd slurm-client munge
   # package: the manual page from --help; CPack's shlibdeps (dpkg-shlibdeps, file); the package's checks
   help2man dpkg-dev file lintian desktop-file-utils man-db
   # test

@@ -228,8 +228,10 @@ HRESULT FilterGraph::QuerySeconds(bool duration, REFTIME* value) {
 
 HRESULT FilterGraph::put_CurrentPosition(REFTIME time) {
     if (!(time >= 0.0)) return E_INVALIDARG;
-    LONGLONG position = std::llround(time * 1e7);
-    return SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    if (!m_graph) return E_NOTIMPL;
+    // To the nanosecond, the fixed-step clock's unit: a position it reached is then met exactly, where 100-ns
+    // units would round it onto a neighbouring frame's time.
+    return m_graph->Seek(GST_SEEK_TYPE_SET, std::llround(time * 1e9), GST_SEEK_TYPE_NONE, -1);
 }
 
 HRESULT FilterGraph::put_Volume(long volume) {

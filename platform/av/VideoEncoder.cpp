@@ -247,7 +247,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
             : "video/x-raw,format=I420 ! x264enc speed-preset=superfast trellis=false pass=qual quantizer=18 key-int-max=" +
-                  std::to_string(settings.fps * 2);
+                  std::to_string(settings.fps * 2) + (settings.inOrder ? " bframes=0" : "");
     std::string description = "appsrc name=video format=time ! queue ! videoconvert ! " + encoder + " ! queue ! " +
                               (mkv ? "matroskamux" : "mp4mux") + " name=mux ! filesink name=sink";
     if (p->decoder) description += " appsrc name=audio format=time ! audioconvert ! avenc_aac bitrate=192000 ! queue ! mux.";
@@ -283,6 +283,11 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
         *error = PendingError(p->writer);
         if (error->empty()) *error = "the pipeline does not start";
         return nullptr;
+    }
+    if (!settings.title.empty()) {
+        // Ahead of the first frame, so the muxer has it when it writes the track's header.
+        GstTagList* tags = gst_tag_list_new(GST_TAG_TITLE, settings.title.c_str(), nullptr);
+        gst_element_send_event(p->videoSrc, gst_event_new_tag(tags));
     }
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(p)));
 }

@@ -21,6 +21,9 @@ struct VideoEncoderSettings {
     int fps = 60;
     std::string musicPath;   // empty: video only
     double musicStart = 0;   // seconds into the music under the first frame
+    std::string title;       // empty: none; else the video track's title tag
+    bool inOrder = false;    // H.264 frames in decode order (no B-frames): Matroska keeps no decode times,
+                             // so a part that may be remuxed into an .mp4 must not need them
 };
 
 class VideoEncoder {

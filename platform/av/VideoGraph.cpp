@@ -173,6 +173,8 @@ HRESULT VideoGraph::Connect(FileSourcePin* out, IPin* in, IMemInputPin* memInput
                 m_pInPin = in;
                 in->AddRef();
                 m_pMemInput = memInput;
+                LONGLONG length = 0;
+                if (SUCCEEDED(Query(true, &length)) && length > 0) m_end = static_cast<GstClockTime>(length) * 100;
                 MarkBuilt();
                 return S_OK;
             }
@@ -190,7 +192,14 @@ void VideoGraph::OnSeek(GstClockTime start) {
     if (!m_bFrameClocked) return;
     if (m_pNext) gst_sample_unref(m_pNext);   // from before the seek
     m_pNext = nullptr;
-    RestartFrameClock(start);
+    if (m_bEndReported && GST_CLOCK_TIME_IS_VALID(m_end) && m_end >= m_clockBase) {
+        // The answer to the end: the stream restarts at the moment it ended.
+        m_clockStart += static_cast<LONGLONG>(m_end - m_clockBase);
+        m_clockBase = start;
+    } else {
+        RestartFrameClock(start);
+    }
+    m_bEndReported = false;
 }
 
 void VideoGraph::RestartFrameClock(GstClockTime position) {
@@ -211,7 +220,11 @@ void VideoGraph::OnPoll() {
     for (;;) {
         if (!m_pNext) m_pNext = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), kWait);
         if (!m_pNext) {
-            if (gst_app_sink_is_eos(GST_APP_SINK(m_sink))) PushEvent(EC_COMPLETE, S_OK);
+            const bool bEnded = !GST_CLOCK_TIME_IS_VALID(m_end) || due >= m_end;   // the last frame has had its time
+            if (gst_app_sink_is_eos(GST_APP_SINK(m_sink)) && bEnded && !m_bEndReported) {
+                PushEvent(EC_COMPLETE, S_OK);
+                m_bEndReported = true;
+            }
             break;
         }
         GstBuffer* buffer = gst_sample_get_buffer(m_pNext);

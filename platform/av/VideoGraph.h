@@ -4,7 +4,9 @@
 // With the fixed-step clock (deterministic runs, captures) the graph follows that clock instead of the wall
 // clock: the appsink does not sync, and each GetEvent (the renderer's per-frame poll, main thread) pulls the
 // frames due by the virtual time since the last Run or seek and delivers the latest of them. Every run then
-// shows the same video frame at the same demo time.
+// shows the same video frame at the same demo time. The end is reported when that time reaches the
+// stream's end, and a seek made in answer to it takes effect at that moment, not at the poll that saw it:
+// a looping video keeps the clock's pace, so where it stands follows from when it started.
 #pragma once
 #include "platform/av/FileSource.h"
 #include "platform/av/Pipeline.h"
@@ -62,6 +64,8 @@ private:
     GstClockTime m_clockBase = 0;            // stream time at m_clockStart
     LONGLONG m_clockStart = 0;               // performance counter (ns) when the stream was at m_clockBase
     GstSample* m_pNext = nullptr;            // pulled, not yet due
+    GstClockTime m_end = GST_CLOCK_TIME_NONE; // the stream's length, to 100 ns as the graph reports it
+    bool m_bEndReported = false;             // EC_COMPLETE sent, no seek since
 };
 
 }  // namespace platform::av

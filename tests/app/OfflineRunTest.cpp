@@ -1,6 +1,7 @@
 // The command line of captures and benchmarks, and the benchmark's statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,73 @@ TEST(CaptureCommandLine, RejectsOutputsCodecsAndRangesThatDoNotGoTogether) {
         {"--capture", "a.mkv", "--benchmark"},
         {"--frames", "0:10"},
         {"--codec", "ffv1"},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_EQ(Parse(args), 2) << line;
+    }
+}
+
+struct ChunkCase {
+    CFrameRange range;
+    int chunks;
+    std::vector<int> starts;   // expected first frames of the parts; empty: only the partition is checked
+};
+
+TEST(CaptureChunks, SplitTheRangeIntoContiguousNearEqualPartsCoveringEveryFrameOnce) {
+    const std::vector<ChunkCase> cases = {
+        {{0, 45}, 1, {0}},
+        {{0, 45}, 2, {0, 22}},
+        {{20, 27}, 7, {20, 21, 22, 23, 24, 25, 26}},
+        {{250, 300}, 7, {250, 257, 264, 271, 278, 285, 292}},
+        {{3, 4}, 1, {3}},
+        {{0, 4625}, 7, {}},        // the production at 25 fps
+        {{4620, 4625}, 2, {4620, 4622}},   // its last frames
+        {{0, 11100}, 4, {0, 2775, 5550, 8325}},   // at 60 fps
+    };
+    for (const ChunkCase& c : cases) {
+        const std::string name = std::to_string(c.range.iFirst) + ":" + std::to_string(c.range.iEnd) + " in " +
+                                 std::to_string(c.chunks);
+        int next = c.range.iFirst, shortest = c.range.iEnd, longest = 0;
+        for (int k = 0; k < c.chunks; ++k) {
+            const CFrameRange part = ChunkOf(c.range, k, c.chunks);
+            EXPECT_EQ(part.iFirst, next) << name << ", part " << k << " leaves a gap or overlaps";
+            EXPECT_LT(part.iFirst, part.iEnd) << name << ", part " << k << " is empty";
+            if (!c.starts.empty()) {
+                EXPECT_EQ(part.iFirst, c.starts[static_cast<std::size_t>(k)]) << name << ", part " << k;
+            }
+            shortest = std::min(shortest, part.iEnd - part.iFirst);
+            longest = std::max(longest, part.iEnd - part.iFirst);
+            next = part.iEnd;
+        }
+        EXPECT_EQ(next, c.range.iEnd) << name << ": the last part must end with the range";
+        EXPECT_LE(longest - shortest, 1) << name;
+    }
+}
+
+TEST(CaptureChunks, AChunkOfAClosedRangeIsItsFramesAndKeepsTheRange) {
+    ASSERT_EQ(Parse({"--capture", "a.mkv", "--fps", "25", "--frames", "250:300", "--chunk", "6/7"}), -1);
+    EXPECT_EQ(g_Options.iFirstFrame, 292);
+    EXPECT_EQ(g_Options.oiEndFrame.value_or(-1), 300);
+    EXPECT_FLOAT_EQ(g_Options.ofStart.value_or(-1.0f), 292.0f / 25);
+    EXPECT_EQ(g_Options.iRangeFirst, 250);
+    EXPECT_EQ(g_Options.iRangeEnd, 300);
+    EXPECT_FALSE(g_Options.bChunkMusic);
+    // A range to the end of the production is split when the capture starts: the script says where it ends.
+    ASSERT_EQ(Parse({"--capture", "a.mkv", "--chunk", "1/4", "--chunk-music"}), -1);
+    EXPECT_EQ(g_Options.iChunk, 1);
+    EXPECT_EQ(g_Options.iChunks, 4);
+    EXPECT_FALSE(g_Options.oiEndFrame);
+    EXPECT_TRUE(g_Options.bChunkMusic);
+}
+
+TEST(CaptureChunks, BadChunksAreBadOptions) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--capture", "a.mkv", "--chunk", "2/2"},  {"--capture", "a.mkv", "--chunk", "0/0"},
+        {"--capture", "a.mkv", "--chunk", "-1/2"}, {"--capture", "a.mkv", "--chunk", "1"},
+        {"--capture", "a.mkv", "--chunk", "a/b"},  {"--capture", "a.mkv", "--frames", "0:3", "--chunk", "0/4"},
+        {"--chunk", "0/2"},                        {"--capture", "a.mkv", "--chunk-music"},
     };
     for (const auto& args : bad) {
         std::string line;

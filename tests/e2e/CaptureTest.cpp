@@ -106,10 +106,9 @@ std::vector<std::uint8_t> PngPixels(const std::string& path) {
 }
 
 TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
-    // A range starts the television's video at its own first frame (as a jump of the demo time does), so
-    // ranges that start a few frames apart show it a few frames apart: the frames are compared by mean
-    // difference, which one frame of motion exceeds. The range lies in the last scene.
-    constexpr double kSameFrame = 0.3;
+    // A range shows the television's video where a capture from the start shows it, so ranges that start
+    // apart give the same frames to the byte. The range lies in the last scene, its video well into a loop.
+    constexpr double kSameFrame = 0.3;   // between the PNG and the lossless video's colour conversion
     testmedia::TempDir dir;
     ASSERT_EQ(CapturePng(dir / "a", "3500:3505").exitCode, 0);
     ASSERT_EQ(CapturePng(dir / "b", "3497:3505").exitCode, 0);
@@ -123,8 +122,8 @@ TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
         const std::string name = "/frame_00" + std::to_string(n) + ".png";
         const auto png = PngPixels(dir / "a" + name);
         ASSERT_EQ(png.size(), 64u * 48 * 3) << name;
-        EXPECT_LE(MeanDifference(png, PngPixels(dir / "b" + name)), kSameFrame) << name << " depends on where the range starts";
-        EXPECT_LE(MeanDifference(png, PngPixels(dir / "c" + name)), kSameFrame) << name << " differs between two runs";
+        EXPECT_TRUE(png == PngPixels(dir / "b" + name)) << name << " depends on where the range starts";
+        EXPECT_TRUE(png == PngPixels(dir / "c" + name)) << name << " differs between two runs";
         EXPECT_LE(MeanDifference(png, decoded[static_cast<std::size_t>(n - 3500)]), kSameFrame)
             << name << " differs in the lossless video";
         if (n > 3500) {
@@ -132,6 +131,21 @@ TEST(CapturePng, AFrameMatchesWhereverItsRangeStartsAndInLosslessVideo) {
                 << "consecutive frames must tell apart for this test to mean anything";
         }
     }
+}
+
+TEST(CaptureRange, AtSixtyFpsARangeStartingLaterMeetsTheVideoFramesOfACaptureFromTheStart) {
+    // At 60 fps the video's position 24 frames in (1.399999984 s) lies 16 ns before a video frame's time:
+    // a position kept to less than the nanosecond shows the next frame there.
+    testmedia::TempDir dir;
+    for (const char* range : {"0:40", "24:40"}) {
+        const RunResult r = RunLumaris("--capture " + dir / (std::string("r") + range[0] + ".mkv") +
+                                       " --codec ffv1 --mode 160x120 --fps 60 --frames " + range);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    }
+    const auto whole = probe::VideoFrames(dir / "r0.mkv"), later = probe::VideoFrames(dir / "r2.mkv");
+    ASSERT_EQ(whole.size(), 40u);
+    ASSERT_EQ(later.size(), 16u);
+    for (std::size_t i = 0; i < later.size(); ++i) EXPECT_TRUE(later[i] == whole[24 + i]) << "frame " << 24 + i;
 }
 
 TEST(CapturePng, TwoCapturesOfTheSameRangeWithTheTelevisionAreIdentical) {
@@ -227,15 +241,80 @@ TEST(CaptureErrors, AnOutputThatCannotBeWrittenIsACriticalErrorBeforeAnyFrame) {
     EXPECT_EQ(r.stderrText.find("capture: 0 frames in"), std::string::npos) << r.stderrText;
 }
 
-TEST(CaptureJoin, PartsRenderedApartJoinIntoOneVideoWithoutReencoding) {
+std::string JoinScript() { return std::string(LUMARIS_SOURCE_DIR) + "/tools/join-captures.sh"; }
+
+// Chunk k of `chunks` of `range` (160 x 120, 25 fps, lossless) as dir/part-k.mkv.
+std::string CaptureChunk(const testmedia::TempDir& dir, const std::string& range, int k, int chunks) {
+    const std::string part = dir / ("part-" + std::to_string(k) + ".mkv");
+    const RunResult r = RunLumaris("--capture " + part + " --codec ffv1 --mode 160x120 --fps 25 --frames " + range +
+                                   " --chunk " + std::to_string(k) + "/" + std::to_string(chunks));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return part;
+}
+
+TEST(CaptureJoin, FourChunksJoinIntoTheFramesOfOneCaptureWithTheMusicInStepAcrossTheSeams) {
+    // Frames 200 to 259 hold the opening scene's television, its video looping at 9 s (frame 225).
     testmedia::TempDir dir;
-    for (const char* range : {"250:275", "275:300"}) {
-        const std::string part = dir / (std::string("part-") + range + ".mkv");
-        ASSERT_EQ(RunLumaris("--capture " + part + " --mode 64x48 --fps 25 --frames " + range).exitCode, 0);
+    std::string parts;
+    for (int k : {2, 0, 3, 1}) parts += " " + CaptureChunk(dir, "200:260", k, 4);   // in any order
+    const std::string whole = dir / "whole.mkv", joined = dir / "joined.mkv";
+    ASSERT_EQ(RunLumaris("--capture " + whole + " --codec ffv1 --mode 160x120 --fps 25 --frames 200:260").exitCode, 0);
+    ASSERT_EQ(std::system((JoinScript() + " " + joined + parts).c_str()), 0);
+
+    const auto expected = probe::VideoFrames(whole), frames = probe::VideoFrames(joined);
+    ASSERT_EQ(expected.size(), 60u);
+    ASSERT_EQ(frames.size(), 60u);
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i] == expected[i]) << "frame " << 200 + i;
+
+    // The music from 8 s on, in step at the start and at each seam (0.6, 1.2, 1.8 s).
+    const std::vector<std::int16_t> sound = probe::Sound(joined);
+    EXPECT_NEAR(sound.size() / 48000.0, 2.4, kFrame25);
+    for (double at : {0.0, 0.55, 1.15, 1.75}) {
+        const auto from = static_cast<std::ptrdiff_t>(at * 48000);
+        ASSERT_GT(static_cast<std::ptrdiff_t>(sound.size()), from + 9600);
+        const std::vector<std::int16_t> heard(sound.begin() + from, sound.end());
+        const int lag = probe::BestLag(heard, probe::Sound("Lumaris.mp3", 8.0 + at), 4800, 4800);
+        EXPECT_LE(std::abs(lag), 48) << "sound off by " << lag << " samples at " << at << " s";
     }
-    const std::string joined = dir / "joined.mkv";
-    const std::string script = std::string(LUMARIS_SOURCE_DIR) + "/tools/join-captures.sh";
-    ASSERT_EQ(std::system((script + " " + joined + " " + dir / "part-250:275.mkv" + " " + dir / "part-275:300.mkv").c_str()), 0);
+}
+
+TEST(CaptureJoin, AMissingOrDoubledPartFailsNamingThePartsAndLeavesNoOutput) {
+    testmedia::TempDir dir;
+    std::vector<std::string> p;
+    for (int k = 0; k < 3; ++k) p.push_back(CaptureChunk(dir, "0:9", k, 3));
+    struct Case {
+        std::string parts, out, message;
+    };
+    const std::vector<Case> cases = {
+        {p[0] + " " + p[2], dir / "a.mkv", "frames 3 to 5 are missing: no part before " + p[2] + ", after " + p[0]},
+        {p[1] + " " + p[2], dir / "b.mkv", "frames 0 to 2 are missing: no part before " + p[1]},
+        {p[0] + " " + p[1], dir / "c.mp4", "frames 6 to 8 are missing: no part after " + p[1]},
+        {p[0] + " " + p[1] + " " + p[1] + " " + p[2], dir / "d.mkv", p[1] + " (frames 3:6) doubles frames of " + p[1]},
+        {p[0] + " " + p[1] + " " + p[2], dir / "e.mp4", "V_FFV1 video goes in .mkv only"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = dir / "err.txt";
+        const int status = std::system((JoinScript() + " " + c.out + " " + c.parts + " 2>" + err).c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.message;
+        std::ifstream in(err);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(c.out)) << c.out;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".join", 0), std::string::npos) << "left behind: " << entry.path();
+}
+
+TEST(CaptureJoin, H264ChunksJoinIntoAnMp4) {
+    testmedia::TempDir dir;
+    std::string parts;
+    for (int k = 0; k < 2; ++k) {
+        const std::string part = dir / ("h" + std::to_string(k) + ".mkv");
+        ASSERT_EQ(RunLumaris("--capture " + part + " --mode 64x48 --fps 25 --frames 250:300 --chunk " + std::to_string(k) + "/2").exitCode, 0);
+        parts += " " + part;
+    }
+    const std::string joined = dir / "joined.mp4";
+    ASSERT_EQ(std::system((JoinScript() + " " + joined + parts).c_str()), 0);
     const probe::Streams s = probe::Discover(joined);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.video, 1);
