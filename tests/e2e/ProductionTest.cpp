@@ -1,7 +1,6 @@
 // The whole production, run headless from the first frame to its end at a low fixed frame rate and a small
 // mode: loading order, exit code, and picture statistics that tell the scenes apart.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PngRgb.h"
 #include "Run.h"
 
 namespace {
@@ -45,10 +45,7 @@ double MeanDifference(const Picture& a, const Picture& b) {
 
 Picture Load(const std::string& path) {
     Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (data) p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
+    p.rgb = ReadPngRgb(path, p.width, p.height);
     return p;
 }
 

@@ -3,7 +3,6 @@
 // bytes every time, so the allowance only covers rounding in work that is drawn differently but meant to be
 // the same: at most 0.5/255 mean difference per channel and at most 0.1 % of pixels off by more than 4/255.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PngRgb.h"
 #include "Run.h"
 
 namespace {
@@ -25,10 +25,7 @@ struct Picture {
 
 Picture Load(const std::string& path) {
     Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (data) p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
+    p.rgb = ReadPngRgb(path, p.width, p.height);
     return p;
 }
 
