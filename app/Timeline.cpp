@@ -60,14 +60,19 @@ std::vector<CSceneSpan> SceneSpans(std::optional<float> ofEnd1, std::optional<fl
         const char* szLabel;
         std::optional<float> ofEnd;
     } scenes[] = {{"Scene 1", ofEnd1}, {"Scene 2", ofEnd2}, {"Scene 4", ofEnd4}};
-    std::optional<float> ofPrevious = 0.0f;   // where the next scene starts; none once an end is unknown
+    // Where the next scene starts; not known once an end is unknown, until a later end is.
+    // (Kept as a float and a flag: GCC's -O3 warns about an optional here that is always set when read.)
+    float fPrevious = 0.0f;
+    bool bPreviousKnown = true;
     for (const auto& s : scenes) {
         const bool bKnown = s.ofEnd && Usable(*s.ofEnd);
-        if (bKnown && ofPrevious && *s.ofEnd > *ofPrevious) spans.push_back({s.szLabel, *ofPrevious, *s.ofEnd});
-        if (!bKnown)
-            ofPrevious.reset();
-        else if (!ofPrevious || *s.ofEnd > *ofPrevious)
-            ofPrevious = *s.ofEnd;
+        if (bKnown && bPreviousKnown && *s.ofEnd > fPrevious) spans.push_back({s.szLabel, fPrevious, *s.ofEnd});
+        if (!bKnown) {
+            bPreviousKnown = false;
+        } else if (!bPreviousKnown || *s.ofEnd > fPrevious) {
+            fPrevious = *s.ofEnd;
+            bPreviousKnown = true;
+        }
     }
     return spans;
 }

@@ -47,7 +47,8 @@ std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macr
     for (const ParamDesc& p : d.params) {
         if (p.type == ParamType::Texture) continue;
         s += std::string("uniform ") + GlslType(p.type) + " " + p.name;
-        if (p.count > 1) s += "[" + std::to_string(p.count) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+        if (p.count > 1) s.append("[").append(std::to_string(p.count)).append("]");
         s += ";\n";
     }
     for (std::size_t i = 0; i < d.samplers.size(); ++i)
