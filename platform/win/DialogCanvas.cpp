@@ -78,6 +78,12 @@ private:
 
 }  // namespace
 
+CanvasBand::CanvasBand(CanvasPainter& whole, float y, float height)
+    : m_whole(whole), m_y(y), m_h(height), m_mouse(whole.Mouse()) {
+    m_mouse.y -= y;
+    m_mouse.inside = m_mouse.inside && m_mouse.y >= 0 && m_mouse.y < height;
+}
+
 void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height) {
     if (DialogState* state = DialogOf(dialog)) {
         state->canvas = canvas;
