@@ -5,7 +5,7 @@
 namespace {
 
 constexpr float kMargin = 6.0f;
-constexpr float kMsX = 110.0f, kShareX = 184.0f;   // the default font is 7 pixels a character
+constexpr float kMsRight = 170.0f, kShareRight = 220.0f;   // right ends of the figures' columns
 constexpr std::uint32_t kBackground = 0xFF1E2126, kText = 0xFFFFFFFF, kDarkText = 0xFF202020, kTrack = 0xFF2C3038;
 
 // A colour per stage, alike for the stages of one effect.
@@ -62,8 +62,9 @@ void CStageBars::Paint(platform::win::CanvasPainter& p) {
     float fY = kRowsTop;
     for (const CBar& bar : m_Bars) {
         p.Text(kMargin + 4, fY, kText, StageName(bar.iStage));
-        p.Text(kMsX, fY, kText, FormatString("%7.2f ms", bar.fMeanMs));
-        p.Text(kShareX, fY, kText, FormatString("%5.1f%%", 100.0 * bar.fShare));
+        const std::string strMs = FormatString("%.2f ms", bar.fMeanMs), strShare = FormatString("%.1f%%", 100.0 * bar.fShare);
+        p.Text(kMsRight - p.TextWidth(strMs), fY, kText, strMs);
+        p.Text(kShareRight - p.TextWidth(strShare), fY, kText, strShare);
         p.Fill(kBarLeft, fY + 2, kBarRight, fY + kRowHeight - 2, kTrack);
         const float fLength = static_cast<float>(bar.fShare) * (kBarRight - kBarLeft);
         if (fLength > 0) p.Fill(kBarLeft, fY + 2, kBarLeft + fLength, fY + kRowHeight - 2, kStageColours[bar.iStage]);

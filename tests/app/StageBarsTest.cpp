@@ -104,8 +104,8 @@ TEST(StageBars, RowsNameTheStagesInFrameOrderWithTheirMeansAndBarsAsLongAsTheirS
     for (std::size_t i = 0; i + 2 < p.texts.size(); ++i)
         if (std::find(kKnownNames.begin(), kKnownNames.end(), p.texts[i]) != kKnownNames.end())
             rows.push_back(p.texts[i] + "|" + p.texts[i + 1] + "|" + p.texts[i + 2]);
-    EXPECT_EQ(rows, (std::vector<std::string>{"glow capture|  12.00 ms| 50.0%", "render capture|   6.00 ms| 25.0%",
-                                              "stripes|   4.00 ms| 16.7%", "present|   2.00 ms|  8.3%"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"glow capture|12.00 ms|50.0%", "render capture|6.00 ms|25.0%",
+                                              "stripes|4.00 ms|16.7%", "present|2.00 ms|8.3%"}));
     EXPECT_EQ(p.texts.front(), "Stage profile: frame 24.00 ms, mean of 4 frames over 0.3 s");
 
     const std::vector<float> lengths = p.BarLengths();
