@@ -1,8 +1,12 @@
 #include "app/ControlPanel.h"
 
+#include <chrono>
+
+#include "app/StageBars.h"
 #include "app/TimelinePanel.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "core/Registry.h"
 #include "media/Sound.h"
 #include "platform/win/Dialog.h"
@@ -38,12 +42,38 @@ void RunCommand(HWND hWnd, WPARAM wCommand) {
         GetSound()->Play();
     }
 }
+
+// The timeline with the stage bars under it.
+class CPanelStack final : public platform::win::DialogCanvas {
+public:
+    CPanelStack(CTimelinePanel& timeline, CStageBars& bars) : m_Timeline(timeline), m_Bars(bars) {}
+    static constexpr int kHeight = CTimelinePanel::kHeight + CStageBars::kHeight;
+
+    void Paint(platform::win::CanvasPainter& painter) override {
+        platform::win::CanvasBand timeline(painter, 0, CTimelinePanel::kHeight);
+        m_Timeline.Paint(timeline);
+        platform::win::CanvasBand bars(painter, CTimelinePanel::kHeight, CStageBars::kHeight);
+        m_Bars.Paint(bars);
+    }
+
+private:
+    CTimelinePanel& m_Timeline;
+    CStageBars& m_Bars;
+};
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 CControlPanel::CControlPanel(HINSTANCE hInstance) : m_hWnd(nullptr), m_hInstance(hInstance) {}
 
 CControlPanel::~CControlPanel() {
     if (m_hWnd) platform::win::SetDialogCanvas(m_hWnd, nullptr, 0, 0);
+    if (m_pStageBars) {
+        GetStageProfile().SetFrameSink(nullptr);
+        GetStageProfile().SampleEvery(0);
+    }
 }
 
 bool CControlPanel::CreateControlPanel(bool bShow) {
@@ -51,8 +81,20 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     g_hControlPanel = m_hWnd;
     if (!m_hWnd) return false;
     m_pTimeline = std::make_unique<CTimelinePanel>("./Lumaris.mp3");   // the music CDemo plays
-    platform::win::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
-    if (bShow) ShowWindow(m_hWnd, SW_SHOW);
+    if (!bShow) {
+        platform::win::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
+        return true;
+    }
+    m_pStageBars = std::make_unique<CStageBars>();
+    m_pStack = std::make_unique<CPanelStack>(*m_pTimeline, *m_pStageBars);
+    platform::win::SetDialogCanvas(m_hWnd, m_pStack.get(), CTimelinePanel::kWidth, CPanelStack::kHeight);
+    // Paused frames only sleep: the bars keep the figures of the last frames drawn.
+    GetStageProfile().SetFrameSink([pBars = m_pStageBars.get()](const CStageTimes& frame) {
+        if (!g_bPaused) pBars->AddFrame(frame, SteadySeconds());
+    });
+    // The benchmark picks its own profiled frames; more would slow the ones it times.
+    GetStageProfile().SampleEvery(g_Options.bBenchmark ? 0 : kSampleSeconds);
+    ShowWindow(m_hWnd, SW_SHOW);
     return true;
 }
 

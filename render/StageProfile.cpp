@@ -46,6 +46,13 @@ void CStageProfile::BeginFrame() {
     m_Frame.fill(0.0);
     m_eCurrent = STAGE_OTHER;
     m_bInFrame = m_bOn;
+    if (!m_bInFrame && m_fSampleEvery > 0) {
+        const Clock::time_point tNow = Clock::now();
+        if (std::chrono::duration<double>(tNow - m_tLastSample).count() >= m_fSampleEvery) {
+            m_tLastSample = tNow;
+            m_bInFrame = true;
+        }
+    }
     if (!m_bInFrame) return;
     platform::gfx::FinishGpuWork(GetDevice());
     m_tStageStart = Clock::now();
@@ -71,7 +78,10 @@ const CStageTimes& CStageProfile::EndFrame() {
         platform::gfx::FinishGpuWork(GetDevice());
         Charge(Clock::now());
     }
-    if (m_bInFrame) m_Totals.Add(m_Frame);
+    if (m_bInFrame) {
+        m_Totals.Add(m_Frame);
+        if (m_Sink) m_Sink(m_Frame);
+    }
     m_bInFrame = false;
     m_eCurrent = STAGE_OTHER;
     return m_Frame;

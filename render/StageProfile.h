@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ public:
     void Enable(bool bOn) { m_bOn = bOn; }
     bool IsOn() const { return m_bOn; }
     bool InFrame() const { return m_bInFrame; }
+    // Besides Enable's frames, profiles a frame whenever `fSeconds` have passed since the last sampled one
+    // began (0: never), so a live view costs a bounded few profiled frames a second whatever the frame rate.
+    void SampleEvery(double fSeconds) { m_fSampleEvery = fSeconds; }
+    // Called with every profiled frame's stage times as it closes (empty: nobody).
+    void SetFrameSink(std::function<void(const CStageTimes&)> sink) { m_Sink = std::move(sink); }
+    bool HasFrameSink() const { return static_cast<bool>(m_Sink); }
 
     // Opens a frame in STAGE_OTHER, zeroing its times.
     void BeginFrame();
@@ -78,6 +85,9 @@ private:
 
     bool m_bOn = false;
     bool m_bInFrame = false;
+    double m_fSampleEvery = 0;               // seconds; 0: no sampling
+    Clock::time_point m_tLastSample;         // start of the last sampled frame
+    std::function<void(const CStageTimes&)> m_Sink;
     EStage m_eCurrent = STAGE_OTHER;
     Clock::time_point m_tStageStart;
     CStageTimes m_Frame{};

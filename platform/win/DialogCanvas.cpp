@@ -48,6 +48,7 @@ public:
     void Text(float x, float y, std::uint32_t argb, const std::string& text) override {
         m_list->AddText(At(x, y), Colour(argb), text.c_str());
     }
+    float TextWidth(const std::string& text) const override { return ImGui::CalcTextSize(text.c_str()).x; }
     void Tooltip(const std::string& text) override { ImGui::SetTooltip("%s", text.c_str()); }
     bool Button(float x, float y, float w, float h, const char* label) override {
         ImGui::SetCursorPos(ImVec2(m_local.x + x, m_local.y + y));
@@ -77,6 +78,12 @@ private:
 };
 
 }  // namespace
+
+CanvasBand::CanvasBand(CanvasPainter& whole, float y, float height)
+    : m_whole(whole), m_y(y), m_h(height), m_mouse(whole.Mouse()) {
+    m_mouse.y -= y;
+    m_mouse.inside = m_mouse.inside && m_mouse.y >= 0 && m_mouse.y < height;
+}
 
 void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height) {
     if (DialogState* state = DialogOf(dialog)) {

@@ -25,6 +25,9 @@ namespace {
 constexpr int kStripLeft = 6, kStripWidth = 588, kStripY = 154 + 80;
 constexpr int kSpansTop = 154 + 22, kWaveTop = 154 + 42, kWaveBottom = 154 + 120;
 constexpr int kCurvesTop = 154 + 128;   // the animators' list, and their curve beside it
+// The stage bars under the timeline's 262 pixels: rows of 13 pixels from 24 below their top, each bar from
+// x = 232, 356 pixels for a whole frame.
+constexpr int kBarsTop = 154 + 262, kBarRowsTop = kBarsTop + 24, kBarRow = 13, kBarLeft = 232, kBarWidth = 356;
 
 double TitleTime(const std::string& title) {
     const std::size_t at = title.find("Time ");
@@ -177,7 +180,7 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
     for (int i = 0; i < 50 && curvePixels < 200; ++i, Sleep(100)) {
         ASSERT_TRUE(screen->Grab(panel, &shot));
         curvePixels = 0;
-        for (UINT y = kCurvesTop + 20; y < shot.height - 8; ++y)
+        for (UINT y = kCurvesTop + 20; y < kBarsTop - 8; ++y)
             for (UINT x = 170; x < shot.width - 10; ++x) {
                 const D3DCOLOR c = shot.At(x, y) & 0xFFFFFF;
                 curvePixels += c != 0x1E2126 && ((c >> 16) > 0x60 || ((c >> 8) & 0xFF) > 0x60 || (c & 0xFF) > 0x60);
@@ -191,6 +194,35 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
     for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) != child; ++i) Sleep(100);
     child = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TimelineUnderXvfb, StageBarsShowTheRunningFramesStages) {
+    // Each row's bar: its pixels from the left end that differ from the track's colour at the right end.
+    // The shares of a frame add up to the whole bar.
+    platform::gfx::Image shot;
+    std::vector<int> lengths;
+    int total = 0;
+    for (int i = 0; i < 300; ++i, Sleep(100)) {
+        ASSERT_TRUE(screen->Grab(panel, &shot));
+        ASSERT_GE(shot.height, static_cast<UINT>(kBarRowsTop + 12 * kBarRow));
+        lengths.clear();
+        for (int row = 0; row < 12; ++row) {
+            const UINT y = kBarRowsTop + row * kBarRow + 6;
+            const D3DCOLOR track = shot.At(kBarLeft + kBarWidth - 2, y);
+            int n = 0;
+            while (n < kBarWidth && shot.At(kBarLeft + n, y) != track) ++n;
+            if (shot.At(kBarLeft + kBarWidth / 2, y) == shot.At(kBarLeft - 3, y) && n == 0) break;   // no track: no row
+            lengths.push_back(n);
+        }
+        total = 0;
+        for (int n : lengths) total += n;
+        if (lengths.size() >= 5 && std::abs(total - kBarWidth) <= static_cast<int>(lengths.size()) * 2) break;
+    }
+    EXPECT_TRUE(platform::gfx::SavePng(shot, "e2e-stage-bars.png"));
+    // A frame of scene one: its scene passes, glow, stripes, overlays and present at least.
+    EXPECT_GE(lengths.size(), 5u);
+    EXPECT_NEAR(total, kBarWidth, static_cast<double>(lengths.size()) * 2) << "the shares make a whole frame";
+    EXPECT_GT(*std::max_element(lengths.begin(), lengths.end()), kBarWidth / 8) << "some stage takes a fair share";
 }
 
 }  // namespace

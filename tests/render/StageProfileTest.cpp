@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "render/RenderTestSupport.h"
 #include "render/StageProfile.h"
@@ -56,6 +57,38 @@ TEST(StageProfile, OnEachStageIsChargedTheTimeUntilTheNextSwitchAndScopesNest) {
     EXPECT_EQ(totals.Frames(), 1);
     EXPECT_EQ(totals.Mean()[STAGE_BLUR_LEVELS], t[STAGE_BLUR_LEVELS]);
     EXPECT_EQ(profile.TakeTotals().Frames(), 0);
+}
+
+TEST(StageProfile, SamplingProfilesAFrameOnlyOnceItsIntervalHasPassedAndTheSinkGetsEachProfiledFrame) {
+    CStageProfile profile;
+    std::vector<CStageTimes> sunk;
+    profile.SetFrameSink([&](const CStageTimes& t) { sunk.push_back(t); });
+    const auto frame = [&](int iSleepMs) {
+        profile.BeginFrame();
+        profile.Switch(STAGE_STRIPES);
+        std::this_thread::sleep_for(std::chrono::milliseconds(iSleepMs));
+        profile.EndFrame();
+    };
+    for (int i = 0; i < 5; ++i) frame(1);
+    EXPECT_TRUE(sunk.empty()) << "off and not sampling: nothing profiled";
+
+    profile.SampleEvery(0.2);
+    for (int i = 0; i < 5; ++i) frame(1);   // well inside one interval
+    ASSERT_EQ(sunk.size(), 1u) << "the first frame is sampled, the rest of its interval not";
+    EXPECT_GE(sunk[0][STAGE_STRIPES], 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(220));
+    frame(1);
+    EXPECT_EQ(sunk.size(), 2u) << "the next interval's first frame";
+
+    profile.SampleEvery(0);
+    profile.Enable(true);
+    frame(1);
+    frame(1);
+    EXPECT_EQ(sunk.size(), 4u) << "enabled: every frame";
+    EXPECT_EQ(profile.TakeTotals().Frames(), 4);
+    profile.SetFrameSink(nullptr);
+    frame(1);
+    EXPECT_EQ(sunk.size(), 4u);
 }
 
 TEST(StageProfile, TheTableListsTheStagesAnyColumnUsedWithTheFrameAndTheLastColumnsShares) {
