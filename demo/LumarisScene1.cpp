@@ -184,31 +184,31 @@ void CLumarisScene1::Render(float t) {
     pCamera->Update(t);
 
     CStageProfile& profile = GetStageProfile();
-    // First pass: what glows.
-    profile.Switch(STAGE_GLOW_CAPTURE);
-    // The sky comes first here: drawn after the opaque objects it changes a few edge pixels by one step,
-    // which the blur at the end of the scene magnifies many times.
-    m_pGlow->BeginCapture();
+    // The sky and the cubes look alike in both passes: drawn once into the render pass (the back buffer
+    // until clip three blurs it), which the glow pass then starts from. The stripes and the dimmer
+    // television are the glow pass's own; the render pass's television lies exactly on the glow's
+    // depths, which the depth test lets through.
+    const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
+    profile.Switch(STAGE_RENDER_CAPTURE);
+    if (bBlurred) m_pBlur->BeginCapture();
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
     DrawCubes(t);
+
+    profile.Switch(STAGE_GLOW_CAPTURE);
+    m_pGlow->ContinueCapture();
     m_pStripe->Update(t);
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = 0.3f;
     m_pTvCube->Update(t);
     m_pStripe->Update(t);
-    m_pGlow->Process();
+    m_pGlow->EndCapture();
 
-    // Second pass: what is shown, blurred once clip three has begun.
-    const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
     profile.Switch(STAGE_RENDER_CAPTURE);
-    if (bBlurred) m_pBlur->BeginCapture();
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = 0.5f;
-    m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
-    m_pSkyBox->Update(t);
-    m_pTvCube->Update(t);   // before the cubes: those it hides are not shaded
-    DrawCubes(t);
+    m_pTvCube->Update(t);
+    m_pGlow->Process();
     m_pGlow->Update(t);
     m_pStripe->Update(t);
     profile.Switch(STAGE_OVERLAYS);

@@ -185,19 +185,20 @@ void CLumarisScene2::Render(float t) {
     Drift(t);
 
     CStageProfile& profile = GetStageProfile();
-    profile.Switch(STAGE_GLOW_CAPTURE);
-    m_pGlow->BeginCapture();
-    // Nearest first and the sky last, so hidden pixels are not shaded.
-    DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
-    DrawCubes(t);
-    DrawSky(t);
-    m_pGlow->Process();
-
+    // The cubes and the sky look alike in both passes: drawn once into the render pass, which the glow
+    // pass then starts from. Only the television, brighter in the render pass, is drawn in each; its second
+    // drawing lies exactly on the first one's depths, which the depth test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
-    DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
-    DrawCubes(t);
+    DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
     DrawSky(t);
+    profile.Switch(STAGE_GLOW_CAPTURE);
+    m_pGlow->ContinueCapture();
+    DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
+    m_pGlow->EndCapture();
+    profile.Switch(STAGE_RENDER_CAPTURE);
+    DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
+    m_pGlow->Process();
     m_pGlow->Update(t);
     profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);

@@ -133,13 +133,16 @@ void CLumarisScene4::UpdateFromXml() {
     m_pFadeImage->AddAnimator(m_pFadeAnimator);
 }
 
-void CLumarisScene4::DrawScene(float t, float fTvBrightness) {
-    m_pTvCube->m_fVideoStartTime = GetScriptStore()->GetFloat("Scene2_EndTime");   // where the demo chooses this scene
+void CLumarisScene4::DrawSharedScene(float t) {
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
     m_pStripe->Update(t);
     m_pRing->Update(t);
     m_pStripe->Update(t);
+}
+
+void CLumarisScene4::DrawTelevision(float t, float fTvBrightness) {
+    m_pTvCube->m_fVideoStartTime = GetScriptStore()->GetFloat("Scene2_EndTime");   // where the demo chooses this scene
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = fTvBrightness;
     m_pTvCube->Update(t);
@@ -154,15 +157,21 @@ void CLumarisScene4::Render(float t) {
     pCamera->Update(t);
 
     CStageProfile& profile = GetStageProfile();
-    profile.Switch(STAGE_GLOW_CAPTURE);
-    m_pGlow->BeginCapture();
-    DrawScene(t, 0.3f);
-    m_pGlow->Process();
-
+    // Everything but the television looks alike in both passes: drawn once into the render pass, which
+    // the glow pass then starts from (keeping the render pass's projection: only depths differ from the
+    // glow's own). The television is drawn in each; its second drawing lies exactly on the first one's
+    // depths, which the depth test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
-    DrawScene(t, 0.5f);
+    DrawSharedScene(t);
+    profile.Switch(STAGE_GLOW_CAPTURE);
+    m_pGlow->ContinueCapture();
+    DrawTelevision(t, 0.3f);
+    m_pGlow->EndCapture();
+    profile.Switch(STAGE_RENDER_CAPTURE);
+    DrawTelevision(t, 0.5f);
     m_pStripe->Update(t);
+    m_pGlow->Process();
     m_pGlow->Update(t);
     profile.Switch(STAGE_OVERLAYS);
     m_pBorder->Update(t);

@@ -44,5 +44,6 @@ public:
     CAnimator<D3DXVECTOR4>* m_pFadeAnimator;
 
 private:
-    void DrawScene(float fTime, float fTvBrightness);
+    void DrawSharedScene(float fTime);   // the sky, the stripes and the ring: alike in both passes
+    void DrawTelevision(float fTime, float fTvBrightness);
 };

@@ -50,8 +50,14 @@ CGlowFX::~CGlowFX() {
 
 void CGlowFX::BeginCapture() { m_pSceneTarget->BeginRender(); }
 
+void CGlowFX::ContinueCapture() { m_pSceneTarget->BeginRenderFromCurrent(); }
+
+void CGlowFX::EndCapture() {
+    if (m_pSceneTarget->m_pSavedSurface) m_pSceneTarget->EndRender();
+}
+
 void CGlowFX::Process() {
-    m_pSceneTarget->EndRender();
+    EndCapture();
 
     CStageScope bright(STAGE_GLOW_BRIGHT);
     // The bright target was just cleared to opaque black, so the additive quad writes the bright pass as is.

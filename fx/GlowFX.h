@@ -14,6 +14,11 @@ public:
     ~CGlowFX() override;
 
     void BeginCapture();
+    // Begins the capture as a copy of the current target, its depth and projection kept: the scene's
+    // render pass draws what both passes share once, and the glow pass goes on from there.
+    void ContinueCapture();
+    // Ends the capture; Process does it too when it is still open.
+    void EndCapture();
     // Ends the capture, runs the bright pass and blurs it into the levels.
     void Process();
     void BlurLevel(int iLevel);

@@ -47,6 +47,26 @@ HRESULT CRenderToTexture::BeginRender() {
     return g_hr;
 }
 
+HRESULT CRenderToTexture::BeginRenderFromCurrent() {
+    if (!m_pSurface || m_pSavedSurface) return D3DERR_INVALIDCALL;
+    IDirect3DDevice9* pDevice = GetDevice();
+    IDirect3DSurface9* pCurrent = nullptr;
+    g_hr = pDevice->GetRenderTarget(0, &pCurrent);
+    D3DSURFACE_DESC desc{};
+    if (pCurrent) g_hr = pCurrent->GetDesc(&desc);
+    if (!pCurrent || desc.Width != static_cast<UINT>(m_iWidth) || desc.Height != static_cast<UINT>(m_iHeight)) {
+        if (pCurrent) pCurrent->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    g_hr = pDevice->EndScene();
+    g_hr = pDevice->GetTransform(D3DTS_PROJECTION, &m_matSavedProjection);
+    g_hr = pDevice->StretchRect(pCurrent, nullptr, m_pSurface, nullptr, D3DTEXF_NONE);
+    m_pSavedSurface = pCurrent;   // the reference GetRenderTarget added, as BeginRender keeps it
+    g_hr = pDevice->SetRenderTarget(0, m_pSurface);
+    g_hr = pDevice->BeginScene();
+    return g_hr;
+}
+
 HRESULT CRenderToTexture::EndRender() {
     if (!m_pSavedSurface) return D3DERR_INVALIDCALL;
     IDirect3DDevice9* pDevice = GetDevice();

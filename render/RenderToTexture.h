@@ -11,6 +11,10 @@ public:
     ~CRenderToTexture();
 
     HRESULT BeginRender();
+    // Like BeginRender, but the target starts as a copy of the current render target instead of cleared,
+    // and the depth buffer and projection stay as they are: the drawing goes on from where the current
+    // pass stands, so what two passes share is drawn once. The current target must be of this size.
+    HRESULT BeginRenderFromCurrent();
     HRESULT EndRender();
 
     int m_iWidth, m_iHeight;

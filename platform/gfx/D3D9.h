@@ -674,6 +674,10 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) = 0;   // adds a reference
     virtual HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                   IDirect3DSurface9** surface) = 0;                 // adds a reference
+    // Copies a rectangle of one render target (or the back buffer) into another, stretched with `filter`
+    // (NONE and POINT: nearest texel; LINEAR). Null rectangles mean the whole surface.
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) = 0;
 
     // Geometry. A vertex declaration and an FVF replace each other, as set last.
     virtual HRESULT SetFVF(DWORD fvf) = 0;

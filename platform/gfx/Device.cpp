@@ -288,6 +288,35 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
     return D3D_OK;
 }
 
+HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                            const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    auto* from = static_cast<Surface*>(source);
+    auto* to = static_cast<Surface*>(dest);
+    if (!from || !to || from == to || filter > D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
+    if (!(from->Desc().Usage & D3DUSAGE_RENDERTARGET) || !(to->Desc().Usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    const RECT fromAll = {0, 0, static_cast<LONG>(from->Desc().Width), static_cast<LONG>(from->Desc().Height)};
+    const RECT toAll = {0, 0, static_cast<LONG>(to->Desc().Width), static_cast<LONG>(to->Desc().Height)};
+    const RECT& a = sourceRect ? *sourceRect : fromAll;
+    const RECT& b = destRect ? *destRect : toAll;
+    auto inside = [](const RECT& r, const RECT& all) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= all.right &&
+               r.bottom <= all.bottom;
+    };
+    if (!inside(a, fromAll) || !inside(b, toAll)) return D3DERR_INVALIDCALL;
+    m_context->Ensure();
+    // Rows are stored top row first on every surface, so rectangles need no flip. A same-size, same-format
+    // copy is a plain memory copy for the driver.
+    const GLuint readFbo = from->Framebuffer(m_depth), drawFbo = to->Framebuffer(m_depth);
+    GlState& gl = m_context->State();
+    gl.Scissor(false);   // blits keep to the scissor box
+    m_rasterDirty = true;
+    const bool same = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+    glBlitNamedFramebuffer(readFbo, drawFbo, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
+                           GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR && !same ? GL_LINEAR : GL_NEAREST);
+    return D3D_OK;
+}
+
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
     if (!surface || swapChain != 0 || backBuffer != 0) return D3DERR_INVALIDCALL;
     m_backBuffer->AddRef();

@@ -1,6 +1,6 @@
 // CRenderToTexture: its log and projection, drawing redirected into the texture with the target's own
 // viewport and projection, targets begun and ended holding opaque black, nested targets putting back target,
-// viewport and projection, and a target that could not be made.
+// viewport and projection, a target begun as a copy of the current one, and a target that could not be made.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,12 +137,47 @@ TEST_F(RenderToTextureTest, NestedTargetsPutBackTargetViewportAndProjection) {
     EXPECT_EQ(i.At(20, 5), kBlack);
 }
 
+TEST_F(RenderToTextureTest, ATargetBegunFromTheCurrentOneGoesOnWithItsPictureDepthAndProjection) {
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    // Positions in clip coordinates: identity transforms, which the target must keep.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (D3DTRANSFORMSTATETYPE s : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(s, &identity);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    auto quad = [&](float x0, float x1, float z, D3DCOLOR c) {
+        const Vertex v[4] = {{x0, 1, z, c}, {x1, 1, z, c}, {x1, -1, z, c}, {x0, -1, z, c}};
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+    };
+    CRenderToTexture target(128, 96, 1.0f, 5000.0f), smaller(64, 48, 1.0f, 5000.0f);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
+    dev->BeginScene();
+    quad(-1, 0, 0.2f, kRed);   // the left half, near
+    EXPECT_EQ(smaller.BeginRenderFromCurrent(), D3DERR_INVALIDCALL);   // a copy needs the same size
+    ASSERT_EQ(target.BeginRenderFromCurrent(), D3D_OK);
+    EXPECT_TRUE(Same(Projection(), identity));
+    quad(-1, 1, 0.5f, kGreen);   // behind the red half, in front of the cleared depth
+    target.EndRender();
+    dev->EndScene();
+
+    const auto t = Surface(target.m_pSurface), b = BackBuffer();
+    EXPECT_EQ(t.At(10, 50), kRed);
+    EXPECT_EQ(t.At(100, 50), kGreen);
+    EXPECT_EQ(b.At(10, 50), kRed);
+    EXPECT_EQ(b.At(100, 50), kBlue);   // the back buffer is left as it was
+    EXPECT_TRUE(Same(Projection(), identity));
+}
+
 TEST_F(RenderToTextureTest, ATargetThatCouldNotBeMadeIsNeverBegun) {
     CRenderToTexture target(0, 0, 1.0f, 5000.0f);
     EXPECT_EQ(target.m_pTexture, nullptr);
     EXPECT_EQ(target.m_pSurface, nullptr);
     dev->BeginScene();
     EXPECT_EQ(target.BeginRender(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(target.BeginRenderFromCurrent(), D3DERR_INVALIDCALL);
     EXPECT_EQ(target.EndRender(), D3DERR_INVALIDCALL);
     EXPECT_EQ(Viewport().Width, 128u);
     EXPECT_EQ(dev->EndScene(), D3D_OK);   // the frame's scene is still open
