@@ -17,6 +17,8 @@
 
 namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
+// How long the opening fade and the loading picture take to leave, from clip one's start.
+constexpr float kOpeningSeconds = 15.0f;
 
 // The runtime generator's number in [-100, 100).
 float RandomSpread() { return static_cast<float>(crt::rand() % 200 - 100); }
@@ -77,13 +79,14 @@ CLumarisScene1::CLumarisScene1()
     m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
     m_pFadeAnimator = scene::MakeAnimator<D3DXVECTOR4>(
         {D3DXVECTOR4(0, 0, 0, 0), D3DXVECTOR4(180, 180, 180, 180), D3DXVECTOR4(255, 255, 255, 255)},
-        &m_pFadeImage->m_vColor, 15.0f, fClip1Start, CBaseAnimator::COS);
+        &m_pFadeImage->m_vColor, kOpeningSeconds, fClip1Start, CBaseAnimator::COS);
     m_pFadeImage->AddAnimator(m_pFadeAnimator);
     LoadingTick();
 
     m_pLoadImage = scene::CreateScreenImage("./data", "tovik_load.jpg", fWidth, fHeight, D3DBLEND_ONE, D3DBLEND_ONE);
     m_pLoadAnimator = scene::MakeAnimator<D3DXVECTOR4>({D3DXVECTOR4(255, 255, 255, 255), D3DXVECTOR4(0, 0, 0, 0)},
-                                                       &m_pLoadImage->m_vColor, 15.0f, fClip1Start, CBaseAnimator::COS);
+                                                       &m_pLoadImage->m_vColor, kOpeningSeconds, fClip1Start,
+                                                       CBaseAnimator::COS);
     m_pLoadImage->AddAnimator(m_pLoadAnimator);
 
     m_pTitleImage =
@@ -220,7 +223,9 @@ void CLumarisScene1::Render(float t) {
     }
 
     if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
-    if (bClip1) {
+    // Once the opening is over the fade multiplies the picture by white and the loading picture adds
+    // black: drawn, they would cost two full-screen passes and change no pixel.
+    if (bClip1 && t < pStore->GetFloat("Scene1_Clip1_StartTime") + kOpeningSeconds) {
         m_pFadeImage->Update(t);
         m_pLoadImage->Update(t);
     }

@@ -187,6 +187,24 @@ TEST_F(ScenesTest, SceneFourMovesAndDrawsTheTitleOnlyAfterItsStart) {
     EXPECT_EQ(scene.m_pTitleImage->m_fHeight, 2.0f * kHeight);
 }
 
+// The opening's fade and loading picture are drawn (and so animated) only while they change the picture:
+// afterwards they would multiply it by white and add black to it.
+TEST_F(ScenesTest, SceneOneDrawsItsOpeningFadeAndLoadingPictureOnlyWhileTheyChangeThePicture) {
+    CLumarisScene1 scene;
+    const D3DXVECTOR4 kUntouched(1, 2, 3, 4);
+    const struct {
+        float fTime;
+        bool bDrawn;
+    } cases[] = {{5.0f, true}, {14.9f, true}, {15.1f, false}, {30.0f, false}};
+    for (const auto& c : cases) {
+        scene.m_pFadeImage->m_vColor = kUntouched;
+        scene.m_pLoadImage->m_vColor = kUntouched;
+        DrawnBrightness(scene, c.fTime);
+        EXPECT_EQ(scene.m_pFadeImage->m_vColor != kUntouched, c.bDrawn) << "fade at " << c.fTime << " s";
+        EXPECT_EQ(scene.m_pLoadImage->m_vColor != kUntouched, c.bDrawn) << "loading picture at " << c.fTime << " s";
+    }
+}
+
 TEST_F(ScenesTest, ScenesDrawSomethingAndScenesOneAndFourPutTheGlobalCameraBack) {
     CLumarisScene1 scene1;
     CLumarisScene2 scene2;
