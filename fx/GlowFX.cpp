@@ -50,7 +50,11 @@ CGlowFX::~CGlowFX() {
 
 void CGlowFX::BeginCapture() { m_pSceneTarget->BeginRender(); }
 
-void CGlowFX::ContinueCapture() { m_pSceneTarget->BeginRenderFromCurrent(); }
+void CGlowFX::ContinueCapture() {
+    // A current target of another size cannot be copied: the glow then starts from black, as it did
+    // when each pass drew the whole scene, and shows only what the glow pass itself draws.
+    if (FAILED(m_pSceneTarget->BeginRenderFromCurrent())) m_pSceneTarget->BeginRender();
+}
 
 void CGlowFX::EndCapture() {
     if (m_pSceneTarget->m_pSavedSurface) m_pSceneTarget->EndRender();

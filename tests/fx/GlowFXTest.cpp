@@ -81,6 +81,32 @@ TEST_F(GlowFXTest, GlowSpreadsAroundABrightSpot) {
     EXPECT_GT(near, 0);
 }
 
+// The capture continued from the current target starts from its picture; from a target of another size,
+// which cannot be copied, it starts from black and the current target is left alone.
+TEST_F(GlowFXTest, AContinuedCaptureStartsFromTheCurrentPictureOrFromBlack) {
+    CGlowFX glow;
+    CRenderToTexture other(64, 48, 1.0f, 5000.0f);
+    const struct {
+        const char* what;
+        CRenderToTexture* pCurrent;   // null: the back buffer, the glow's size
+        D3DCOLOR expected;
+    } cases[] = {{"same size", nullptr, Grey(120)}, {"another size", &other, Grey(0)}};
+    for (const auto& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        if (c.pCurrent) c.pCurrent->BeginRender();
+        Paint(Grey(120));
+        glow.ContinueCapture();
+        glow.EndCapture();
+        if (c.pCurrent) c.pCurrent->EndRender();
+        dev->EndScene();
+        EXPECT_TRUE(NearRgb(Surface(glow.m_pSceneTarget->m_pSurface).At(64, 48), c.expected, 0)) << c.what;
+        if (c.pCurrent) {
+            EXPECT_TRUE(NearRgb(Surface(other.m_pSurface).At(10, 10), Grey(120), 0)) << c.what;
+        }
+    }
+}
+
 class GlowWindow800 : public fxtest::FxTest {
 protected:
     GlowWindow800() : FxTest(800, 600) {}
