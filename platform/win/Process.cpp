@@ -46,6 +46,10 @@ void ReturnLargeBlocksWhenFreed() {
     // trims what the renderer lets go of later. Setting the threshold keeps it where glibc starts.
     constexpr int kLargeBlock = 128 << 10;
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrank and grew
+    // the heap's top about 20 times a frame; 1 MB keeps it still. Teardowns trim everything anyway.
+    constexpr int kHeapTopKept = 1 << 20;
+    mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
 #endif
 }
 
