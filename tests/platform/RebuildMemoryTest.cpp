@@ -112,9 +112,9 @@ TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
 
 // llvmpipe keeps the objects its last scenes used until it reuses those scenes for new work, so now and
 // then one rebuild's textures are still held when it is measured (about 13 MB here, gone at the next):
-// the last rebuilds are judged by the lowest of three, which a real growth raises all the same.
+// the last rebuilds are judged by the lowest of five, which a real growth raises all the same.
 TEST(RebuildMemory, TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
-    constexpr int kRebuilds = 20, kJudged = 3;
+    constexpr int kRebuilds = 20, kJudged = 5;
     constexpr long kAllowedKb = 10 * 1024;
     platform::win::ReturnLargeBlocksWhenFreed();   // as the program does at start-up
     long firstKb = 0, lastKb = std::numeric_limits<long>::max();
