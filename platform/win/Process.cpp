@@ -47,7 +47,7 @@ void ReturnLargeBlocksWhenFreed() {
     constexpr int kLargeBlock = 128 << 10;
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrank and grew
-    // the heap's top about 20 times a frame; 1 MB keeps it still. Teardowns trim everything anyway.
+    // the heap's top about 20 times a frame; with 1 MB, less than once. Teardowns trim everything anyway.
     constexpr int kHeapTopKept = 1 << 20;
     mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
 #endif
