@@ -189,6 +189,8 @@ int RunWithErrorHandler(int (*body)(HINSTANCE), HINSTANCE hInstance) {
 }
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+    // F1 tears the demo down and builds it again: what the old one held must not stay resident.
+    platform::win::ReturnLargeBlocksWhenFreed();
     const HRESULT hr = CoInitialize(nullptr);
     if (FAILED(hr)) {
         char szText[128];

@@ -96,7 +96,9 @@ void GlContext::Flush() {
     for (auto& d : pending) d();
     if (m_freed.load(std::memory_order_relaxed) < kReturnMemoryAfter) return;
     m_freed = 0;
-    // Deleted textures stay alive inside the renderer while queued work still reads them.
+    // Deleted textures stay alive inside the renderer while queued work still reads them. llvmpipe holds
+    // those of its idle scenes even after that, until it reuses the scene: they go back to the system
+    // whenever that happens, being mapped blocks (platform::win::ReturnLargeBlocksWhenFreed).
     glFinish();
 #ifdef __GLIBC__
     malloc_trim(0);

@@ -21,6 +21,11 @@ bool ErrorOutputIsTerminal();
 void SetFixedStep(std::int64_t nanoseconds);
 bool IsFixedStep();
 
+// Large blocks (a picture, a texture's storage or its CPU copy, a decoded frame) get pages of their own and
+// go back to the system the moment they are freed, by whichever thread frees them and however long after
+// the last trim. Call once at start-up, before the first large allocation.
+void ReturnLargeBlocksWhenFreed();
+
 // SDL's video subsystem, started once on first use.
 bool EnsureVideo();
 

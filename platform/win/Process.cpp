@@ -1,5 +1,7 @@
-// Process facts and signals without a Win32 counterpart: the process's age, and Ctrl+C turned into a flag
-// the frame loop polls (SDL's own handler would turn it into a quit message, which the loop ignores).
+// Process facts and signals without a Win32 counterpart: the process's age, Ctrl+C turned into a flag
+// the frame loop polls (SDL's own handler would turn it into a quit message, which the loop ignores), and
+// how freed memory goes back to the system.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,6 +37,20 @@ double SecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - started;
+}
+
+void ReturnLargeBlocksWhenFreed() {
+#ifdef __GLIBC__
+    // glibc raises its mapping threshold to the size of each mapped block freed (up to 32 MB): after the
+    // first teardown, texture-sized blocks come from the heap and stay resident until a trim, and nothing
+    // trims what the renderer lets go of later. Setting the threshold keeps it where glibc starts.
+    constexpr int kLargeBlock = 128 << 10;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrank and grew
+    // the heap's top about 20 times a frame; with 1 MB, less than once. Teardowns trim everything anyway.
+    constexpr int kHeapTopKept = 1 << 20;
+    mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
+#endif
 }
 
 void CatchInterrupt() {

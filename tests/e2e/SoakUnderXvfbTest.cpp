@@ -2,7 +2,7 @@
 // by tools/soak.sh (disabled in the normal suite: it takes half a minute or more). The first F1 re-creates
 // window and device in full screen; every later one, already full screen, rebuilds demo, clock and music in
 // the same window. The program must keep running and end with Escape; the resident memory after each
-// rebuild is printed.
+// rebuild is printed, and in the soak the last rebuild stays within 10 MB of the first.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,8 +48,9 @@ bool WaitForTick(const std::string& log, int tick, double seconds) {
 }
 
 // The program windowed on its own X server, F1 pressed `presses` times, each press waiting for the rebuilt
-// demo, then Escape. Prints the resident memory after each rebuild.
-void PressF1AndEscape(int presses) {
+// demo, then Escape. Prints the resident memory after each rebuild; a positive `allowedGrowthKb` bounds the
+// last one's above the first one's.
+void PressF1AndEscape(int presses, long allowedGrowthKb = 0) {
     const char* bin = std::getenv("LUMARIS_BIN");
     ASSERT_TRUE(bin);
     XServer server;
@@ -70,7 +71,7 @@ void PressF1AndEscape(int presses) {
     const bool loaded = windowed && WaitForTick(log, kTicksAtStart, 60);
     unsigned long window = windowed;
     int rebuilds = 0;
-    long firstKb = 0;
+    long firstKb = 0, lastKb = 0;
     for (; loaded && rebuilds < presses; ++rebuilds) {
         screen.PressKey(window, "F1");
         if (rebuilds == 0) {
@@ -87,12 +88,12 @@ void PressF1AndEscape(int presses) {
         if (!WaitForTick(log, kTicksAtStart + (rebuilds + 1) * kTicksPerDemo, 60)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const long kb = ResidentKb(pid);
-        if (rebuilds == 0) firstKb = kb;
+        (rebuilds == 0 ? firstKb : lastKb) = kb;
         std::printf("F1 rebuild %d: resident %ld kB\n", rebuilds + 1, kb);
     }
     if (rebuilds > 0)
         std::printf("F1 rebuilds: %d; resident after the first %ld kB, after the last %ld kB\n", rebuilds, firstKb,
-                    ResidentKb(pid));
+                    lastKb);
     // Full screen already: the later rebuilds keep the window.
     const unsigned long shown = screen.WaitForWindow(IsRenderWindow, 5);
     screen.PressKey(window, "Escape");
@@ -125,11 +126,15 @@ void PressF1AndEscape(int presses) {
     EXPECT_EQ(going, 1) << tail;
     EXPECT_EQ(done, 1) << tail;
     EXPECT_EQ(last, "WinMain end... Good bye!") << tail;
+    if (allowedGrowthKb > 0 && rebuilds == presses) {
+        EXPECT_LE(lastKb - firstKb, allowedGrowthKb)
+            << "resident after the first rebuild " << firstKb << " kB, after the last " << lastKb << " kB";
+    }
 }
 
 // F1 windowed goes to full screen; F1 again, and once more, rebuilds the demo in that window; Escape still ends.
 TEST(F1UnderXvfb, LaterF1sRebuildTheDemoInTheFullScreenWindowAndEscapeStillEnds) { PressF1AndEscape(3); }
 
-TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) { PressF1AndEscape(20); }
+TEST(SoakUnderXvfb, DISABLED_TwentyF1RebuildsKeepTheProgramRunning) { PressF1AndEscape(20, 10 * 1024); }
 
 }  // namespace

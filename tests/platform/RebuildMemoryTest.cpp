@@ -2,13 +2,16 @@
 // buffers held must go back to the system, or every rebuild grows the program by that much.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "GfxTestDevice.h"
+#include "platform/win/Platform.h"
 
 namespace {
 
@@ -81,13 +84,40 @@ void BuildDrawAndRelease(IDirect3DDevice9* dev) {
     mesh->Release();
 }
 
-// Disabled until the bound holds on every machine: on an idle machine it grows by about 15 MB (llvmpipe's
-// threads keep freed memory in arenas of their own); under load it stayed within 1 MB. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(RebuildMemory, DISABLED_TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
-    constexpr int kRebuilds = 20;
+// Keeps the compiler from leaving out a block that is written and freed but never read.
+void Escape(void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
+// A teardown frees a large block; a smaller one made and freed afterwards (a picture decoded by the next
+// demo, a texture the renderer lets go of late) must not stay resident until some later trim.
+TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
+    platform::win::ReturnLargeBlocksWhenFreed();
+    constexpr std::size_t kBig = 24u << 20, kBlock = 8u << 20;
+    char* big = static_cast<char*>(std::malloc(kBig));
+    ASSERT_TRUE(big);
+    std::memset(big, 1, kBig);
+    Escape(big);
+    std::free(big);
+    const long beforeKb = ResidentKb();
+    char* block = static_cast<char*>(std::malloc(kBlock));
+    ASSERT_TRUE(block);
+    std::memset(block, 2, kBlock);
+    Escape(block);
+    const long usedKb = ResidentKb();
+    std::free(block);
+    const long afterKb = ResidentKb();
+    EXPECT_GE(usedKb - beforeKb, 7 * 1024) << "the block was written whole";
+    EXPECT_LE(afterKb - beforeKb, 1024) << "resident before the block " << beforeKb << " kB, with it " << usedKb
+                                        << " kB, after freeing it " << afterKb << " kB";
+}
+
+// llvmpipe keeps the objects its last scenes used until it reuses those scenes for new work, so now and
+// then one rebuild's textures are still held when it is measured (about 13 MB here, gone at the next):
+// the last rebuilds are judged by the lowest of five, which a real growth raises all the same.
+TEST(RebuildMemory, TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
+    constexpr int kRebuilds = 20, kJudged = 5;
     constexpr long kAllowedKb = 10 * 1024;
-    long firstKb = 0, lastKb = 0;
+    platform::win::ReturnLargeBlocksWhenFreed();   // as the program does at start-up
+    long firstKb = 0, lastKb = std::numeric_limits<long>::max();
     for (int i = 0; i < kRebuilds; ++i) {
         gfxtest::TestDevice t(800, 600);
         ASSERT_TRUE(t.dev);
@@ -96,11 +126,13 @@ TEST(RebuildMemory, DISABLED_TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
         t.dev->BeginScene();
         t.dev->EndScene();
         t.dev->Present(nullptr, nullptr, nullptr, nullptr);
-        (i == 0 ? firstKb : lastKb) = ResidentKb();
+        const long kb = ResidentKb();
+        if (i == 0) firstKb = kb;
+        if (i >= kRebuilds - kJudged) lastKb = std::min(lastKb, kb);
     }
     ASSERT_GT(firstKb, 0);
-    EXPECT_LE(lastKb - firstKb, kAllowedKb) << "resident after the first rebuild " << firstKb << " kB, after the last "
-                                            << lastKb << " kB";
+    EXPECT_LE(lastKb - firstKb, kAllowedKb) << "resident after the first rebuild " << firstKb
+                                            << " kB, after the last (lowest of " << kJudged << ") " << lastKb << " kB";
 }
 
 }  // namespace
