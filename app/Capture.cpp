@@ -113,7 +113,6 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         const bool bMusic = !bChunk || g_Options.bChunkMusic;   // the join encodes it once for the whole range
         if (bMusic && std::filesystem::is_regular_file(strMusic)) settings.musicPath = strMusic;
         settings.musicStart = FrameTime(c.m_iFirstFrame, c.m_iFps);
-        settings.inOrder = bChunk;   // the join may remux the parts into an .mp4
         // What the join checks the parts by: one range, split without gaps or overlaps.
         if (bChunk)
             settings.title = FormatString("lumaris chunk %d/%d frames %d:%d of %d:%d", g_Options.iChunk, g_Options.iChunks,

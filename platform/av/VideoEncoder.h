@@ -10,7 +10,7 @@
 namespace platform::av {
 
 enum class VideoCodec {
-    H264,   // x264 at constant quality; .mkv or .mp4
+    H264,   // x264 at constant quality, frames in decode order (no B-frames); .mkv or .mp4
     Ffv1,   // lossless; .mkv only
 };
 
@@ -22,8 +22,6 @@ struct VideoEncoderSettings {
     std::string musicPath;   // empty: video only
     double musicStart = 0;   // seconds into the music under the first frame
     std::string title;       // empty: none; else the video track's title tag
-    bool inOrder = false;    // H.264 frames in decode order (no B-frames): Matroska keeps no decode times,
-                             // so a part that may be remuxed into an .mp4 must not need them
 };
 
 class VideoEncoder {
