@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kProgressEvery = 0.5;   // seconds between progress lines
 constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not looked for
+// Frames in the read-back ring: a frame's copy has the next frame's drawing to finish in, and every slot
+// holds a whole frame.
+constexpr std::size_t kReadRingDepth = 2;
 
 CCapture* g_pActiveCapture = nullptr;   // the capture the exit hook finishes
 
@@ -54,7 +57,7 @@ CCapture::CCapture()
       m_iFirstFrame(g_Options.iFirstFrame),
       m_oiEndFrame(g_Options.oiEndFrame),
       m_iNextFrame(g_Options.iFirstFrame),
-      m_pRing(std::make_unique<platform::gfx::PixelReadRing>()) {}
+      m_pRing(std::make_unique<platform::gfx::PixelReadRing>(kReadRingDepth)) {}
 
 std::unique_ptr<CCapture> CCapture::FromOptions() {
     if (g_Options.eCapture == CAPTURE_NONE) return nullptr;

@@ -32,8 +32,9 @@ struct AacEncoder {
     std::uint64_t priming;   // samples per channel
 };
 constexpr AacEncoder kAacEncoders[] = {{"voaacenc", 1600}, {"avenc_aac", 1024}};
-// Raw frames alive at once: one being filled by Push, one waiting in the source, one being converted.
-constexpr guint kRawFrames = 3;
+// Raw frames alive at once: one being filled by Push while the source's thread converts the other. A
+// frame is free again once converted, before it is encoded, so a third would only wait in between.
+constexpr guint kRawFrames = 2;
 constexpr GstClockTime kFinishTimeout = 600 * GST_SECOND;
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
 
