@@ -23,8 +23,8 @@ namespace {
 
 constexpr double kProgressEvery = 0.5;   // seconds between progress lines
 constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not looked for
-// Frames in the read-back ring: a frame's copy has the next frame's drawing to finish in, and every slot
-// holds a whole frame.
+// Frames in the read-back ring: one whose copy has the next frame's drawing to finish in, and one the
+// encoder converts meanwhile, straight from the slot.
 constexpr std::size_t kReadRingDepth = 2;
 
 CCapture* g_pActiveCapture = nullptr;   // the capture the exit hook finishes
@@ -178,6 +178,9 @@ void CCapture::BeginFrame() {
 void CCapture::EndFrame() {
     if (m_bFinished) return;
     CStageScope readBack(STAGE_PRESENT);
+    // A failed writer keeps the frames it was given: the ring would wait for them in vain.
+    if (m_pEncoder && m_strError.empty() && !m_pEncoder->Healthy()) m_strError = m_pEncoder->Error();
+    if (!m_strError.empty()) throw new CErrorException("Capture failed: " + m_strError);
     if (!m_pRing->Queue(GetDevice(), [this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "the frame could not be read back";
     ++m_iNextFrame;
@@ -191,7 +194,7 @@ void CCapture::Write(const platform::gfx::FramePixels& frame) {
     ++m_iWritten;
     if (!m_strError.empty()) return;
     if (m_pEncoder) {
-        if (!m_pEncoder->Push(frame.bytes, frame.stride)) m_strError = m_pEncoder->Error();
+        if (!m_pEncoder->Push(frame.bytes, frame.stride, frame.keep)) m_strError = m_pEncoder->Error();
         return;
     }
     platform::gfx::Image image;

@@ -2,9 +2,10 @@
 // and, when there is music, a decoder (file -> decodebin -> 48 kHz stereo S16 -> appsink) that runs only
 // as fast as the writer takes its samples. Audio is pushed on the caller's thread after each frame, up to
 // the frame's end, so the muxer always holds both streams in step and the audio ends with the last frame.
-// Raw frames come from a pool of a few buffers and Push waits for a free one: the encoder works on its own
-// thread while the caller draws the next frame, and an encoder that falls behind holds the caller back
-// instead of piling up frames.
+// Raw frames are the caller's own memory, held until converted, or copies in a pool of two buffers; Push
+// waits while the source has two frames queued or the pool none free: the encoder works on its own thread
+// while the caller draws the next frame, and an encoder that falls behind holds the caller back instead of
+// piling up frames.
 #include "platform/av/VideoEncoder.h"
 
 #include <gst/app/gstappsink.h>
@@ -35,6 +36,8 @@ constexpr AacEncoder kAacEncoders[] = {{"voaacenc", 1600}, {"avenc_aac", 1024}};
 // Raw frames alive at once: one being filled by Push while the source's thread converts the other. A
 // frame is free again once converted, before it is encoded, so a third would only wait in between.
 constexpr guint kRawFrames = 2;
+
+void DeleteKeep(gpointer keep) { delete static_cast<std::shared_ptr<const void>*>(keep); }
 constexpr GstClockTime kFinishTimeout = 600 * GST_SECOND;
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
 
@@ -334,7 +337,13 @@ const std::string& VideoEncoder::SoundProblem() const { return m_p->soundProblem
 std::uint64_t VideoEncoder::FramesPushed() const { return m_p->frames; }
 const std::string& VideoEncoder::Error() const { return m_p->error; }
 
-bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride) {
+bool VideoEncoder::Healthy() {
+    Pipeline& p = *m_p;
+    if (std::string e = PendingError(p.writer); !e.empty()) p.Fail(e);
+    return p.error.empty();
+}
+
+bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride, std::shared_ptr<const void> keep) {
     Pipeline& p = *m_p;
     if (p.finished || !p.error.empty()) return false;
     // Wait for a free frame while the encoder is behind, watching for a failed pipeline (one that died
@@ -345,22 +354,33 @@ bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride) {
     GstBuffer* buffer = nullptr;
     GstBufferPoolAcquireParams dontWait{};
     dontWait.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    // H.264 takes I420, so the converter lets go of a frame as soon as it is converted; the lossless
+    // encoder takes BGRx as it is and holds frames of its own for a while, so it gets copies.
+    const bool wrap = keep && stride == row && p.settings.codec == VideoCodec::H264;
     for (;;) {
         if (std::string e = PendingError(p.writer); !e.empty()) return p.Fail(e);
         if (gst_app_src_get_current_level_bytes(GST_APP_SRC(p.videoSrc)) < limit) {
-            if (!p.framePool) buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
-            else if (gst_buffer_pool_acquire_buffer(p.framePool, &buffer, &dontWait) != GST_FLOW_OK) buffer = nullptr;
+            if (wrap)
+                buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<std::uint8_t*>(bgrx),
+                                                     row * p.settings.height, 0, row * p.settings.height,
+                                                     new std::shared_ptr<const void>(std::move(keep)), DeleteKeep);
+            else if (!p.framePool)
+                buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
+            else if (gst_buffer_pool_acquire_buffer(p.framePool, &buffer, &dontWait) != GST_FLOW_OK)
+                buffer = nullptr;
             if (buffer) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        gst_buffer_unref(buffer);
-        return p.Fail("out of memory");
+    if (!wrap) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            gst_buffer_unref(buffer);
+            return p.Fail("out of memory");
+        }
+        for (unsigned y = 0; y < p.settings.height; ++y) std::memcpy(map.data + y * row, bgrx + y * stride, row);
+        gst_buffer_unmap(buffer, &map);
     }
-    for (unsigned y = 0; y < p.settings.height; ++y) std::memcpy(map.data + y * row, bgrx + y * stride, row);
-    gst_buffer_unmap(buffer, &map);
     const auto fps = static_cast<guint64>(p.settings.fps);
     const GstClockTime pts = gst_util_uint64_scale(p.frames, GST_SECOND, fps);
     ++p.frames;

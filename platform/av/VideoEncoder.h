@@ -36,9 +36,13 @@ public:
     bool HasSound() const;
     const std::string& SoundProblem() const;
 
-    // One frame of BGRX rows, top row first, of the settings' size. Blocks while the encoder is a few
-    // frames behind. False once the pipeline has failed (Error() says why).
-    bool Push(const std::uint8_t* bgrx, std::size_t stride);
+    // One frame of BGRX rows, top row first, of the settings' size. Blocks while the encoder is a frame
+    // behind. Given `keep`, H.264 rows packed without padding are encoded where they lie, and the encoder
+    // holds a copy of `keep` until it is done with them; otherwise they are copied. False once the pipeline
+    // has failed (Error() says why).
+    bool Push(const std::uint8_t* bgrx, std::size_t stride, std::shared_ptr<const void> keep = nullptr);
+    // False once the pipeline has failed, which Push would only find at the next frame.
+    bool Healthy();
     // Ends both streams and waits until the file is complete. Later calls do nothing.
     bool Finish();
     std::uint64_t FramesPushed() const;
