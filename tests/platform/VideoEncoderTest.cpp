@@ -1,11 +1,13 @@
 // The capture's writer when the file stops taking data: Push holds the caller back instead of piling raw
 // frames up in memory, and every frame pushed reaches the file once the file takes data again. The slow
-// file is a named pipe that nobody reads until the test says so.
+// file is a named pipe that nobody reads until the test says so. Frames the caller keeps are encoded
+// where they lie and let go of.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,67 @@ int FramesIn(const std::string& path) {
     gst_object_unref(sink);
     gst_object_unref(pipeline);
     return frames;
+}
+
+// The red byte of each decoded frame's centre pixel.
+std::vector<int> CentreReds(const std::string& path) {
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(("filesrc location=" + path +
+                                             " ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! appsink "
+                                             "name=out sync=false")
+                                                .c_str(),
+                                            &error);
+    std::vector<int> reds;
+    if (error) {
+        g_error_free(error);
+        if (pipeline) gst_object_unref(pipeline);
+        return reds;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        GstVideoInfo info;
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const std::size_t at = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) * (GST_VIDEO_INFO_HEIGHT(&info) / 2) +
+                                   GST_VIDEO_INFO_WIDTH(&info) / 2 * 4;
+            reds.push_back(map.data[at + 2]);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return reds;
+}
+
+TEST(VideoEncoder, KeptFramesAreEncodedWhereTheyLieAndLetGo) {
+    gst_init(nullptr, nullptr);
+    testmedia::TempDir dir;
+    platform::av::VideoEncoderSettings settings;
+    settings.path = dir / "kept.mkv";
+    settings.width = 160;
+    settings.height = 120;
+    settings.fps = 25;
+    std::string error;
+    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    ASSERT_NE(encoder, nullptr) << error;
+    std::vector<std::weak_ptr<const void>> frames;
+    for (int i = 0; i < 10; ++i) {
+        auto bgrx = std::make_shared<std::vector<std::uint8_t>>(160 * 120 * 4);
+        for (std::size_t p = 0; p < bgrx->size(); p += 4) (*bgrx)[p + 1] = 100, (*bgrx)[p + 2] = static_cast<std::uint8_t>(i * 25);
+        frames.push_back(bgrx);
+        ASSERT_TRUE(encoder->Push(bgrx->data(), 160 * 4, bgrx)) << encoder->Error();
+    }
+    ASSERT_TRUE(encoder->Finish()) << encoder->Error();
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i].expired()) << "frame " << i << " still kept";
+    encoder.reset();
+
+    const std::vector<int> reds = CentreReds(settings.path);
+    ASSERT_EQ(reds.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(reds[i], i * 25, 6) << "frame " << i;
 }
 
 TEST(VideoEncoder, AFileThatTakesNoDataHoldsPushBackWithinABoundAndGetsEveryFrameLater) {
