@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kProgressEvery = 0.5;   // seconds between progress lines
 constexpr int kSearchLimit = 1 << 26;    // frames; past this the end is not looked for
+// Frames in the read-back ring: one whose copy has the next frame's drawing to finish in, and one the
+// encoder converts meanwhile, straight from the slot.
+constexpr std::size_t kReadRingDepth = 2;
 
 CCapture* g_pActiveCapture = nullptr;   // the capture the exit hook finishes
 
@@ -54,7 +57,7 @@ CCapture::CCapture()
       m_iFirstFrame(g_Options.iFirstFrame),
       m_oiEndFrame(g_Options.oiEndFrame),
       m_iNextFrame(g_Options.iFirstFrame),
-      m_pRing(std::make_unique<platform::gfx::PixelReadRing>()) {}
+      m_pRing(std::make_unique<platform::gfx::PixelReadRing>(kReadRingDepth)) {}
 
 std::unique_ptr<CCapture> CCapture::FromOptions() {
     if (g_Options.eCapture == CAPTURE_NONE) return nullptr;
@@ -113,7 +116,6 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         const bool bMusic = !bChunk || g_Options.bChunkMusic;   // the join encodes it once for the whole range
         if (bMusic && std::filesystem::is_regular_file(strMusic)) settings.musicPath = strMusic;
         settings.musicStart = FrameTime(c.m_iFirstFrame, c.m_iFps);
-        settings.inOrder = bChunk;   // the join may remux the parts into an .mp4
         // What the join checks the parts by: one range, split without gaps or overlaps.
         if (bChunk)
             settings.title = FormatString("lumaris chunk %d/%d frames %d:%d of %d:%d", g_Options.iChunk, g_Options.iChunks,
@@ -176,6 +178,9 @@ void CCapture::BeginFrame() {
 void CCapture::EndFrame() {
     if (m_bFinished) return;
     CStageScope readBack(STAGE_PRESENT);
+    // A failed writer keeps the frames it was given: the ring would wait for them in vain.
+    if (m_pEncoder && m_strError.empty() && !m_pEncoder->Healthy()) m_strError = m_pEncoder->Error();
+    if (!m_strError.empty()) throw new CErrorException("Capture failed: " + m_strError);
     if (!m_pRing->Queue(GetDevice(), [this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "the frame could not be read back";
     ++m_iNextFrame;
@@ -189,7 +194,7 @@ void CCapture::Write(const platform::gfx::FramePixels& frame) {
     ++m_iWritten;
     if (!m_strError.empty()) return;
     if (m_pEncoder) {
-        if (!m_pEncoder->Push(frame.bytes, frame.stride)) m_strError = m_pEncoder->Error();
+        if (!m_pEncoder->Push(frame.bytes, frame.stride, frame.keep)) m_strError = m_pEncoder->Error();
         return;
     }
     platform::gfx::Image image;

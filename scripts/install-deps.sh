@@ -12,8 +12,8 @@ PACKAGES=(
   # run: GL on Mesa, media plugins
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-alsa
-  # capture: x264enc (ugly); mkvmerge joins captured parts
-  gstreamer1.0-plugins-ugly mkvtoolnix
+  # capture: x264enc (ugly); mkvmerge joins captured parts; voaacenc (bad) keeps libav out of a capture's memory
+  gstreamer1.0-plugins-ugly mkvtoolnix gstreamer1.0-plugins-bad
   # joining chunks: jq reads the parts' descriptions from mkvmerge -J
   jq
   # rendering on many machines: GNU parallel over ssh (rsync brings the parts back); the tests start an sshd

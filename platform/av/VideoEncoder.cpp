@@ -2,6 +2,10 @@
 // and, when there is music, a decoder (file -> decodebin -> 48 kHz stereo S16 -> appsink) that runs only
 // as fast as the writer takes its samples. Audio is pushed on the caller's thread after each frame, up to
 // the frame's end, so the muxer always holds both streams in step and the audio ends with the last frame.
+// Raw frames are the caller's own memory, held until converted, or copies in a pool of two buffers; Push
+// waits while the source has two frames queued or the pool none free: the encoder works on its own thread
+// while the caller draws the next frame, and an encoder that falls behind holds the caller back instead of
+// piling up frames.
 #include "platform/av/VideoEncoder.h"
 
 #include <gst/app/gstappsink.h>
@@ -20,11 +24,20 @@ namespace {
 
 constexpr int kRate = 48000;                       // audio samples per second (per channel)
 constexpr int kChannels = 2;
-// The AAC encoder puts one frame of priming before the first sample, and players do not take it off
-// (no container here records it): the music is fed from one frame later, and one frame shorter, so what is
-// heard at time t is the music at range start + t.
-constexpr std::uint64_t kAacPriming = 1024;
-constexpr guint64 kQueuedFrames = 3;               // raw frames the writer may hold before Push waits
+// An AAC encoder puts priming samples before the first one, and players do not take them off (no container
+// here records them): the music is fed from that many samples later, and that much shorter, so what is heard
+// at time t is the music at range start + t. voaacenc comes first: avenc_aac brings the whole of libav into
+// the process, about 35 MB resident for one audio stream.
+struct AacEncoder {
+    const char* factory;
+    std::uint64_t priming;   // samples per channel
+};
+constexpr AacEncoder kAacEncoders[] = {{"voaacenc", 1600}, {"avenc_aac", 1024}};
+// Raw frames alive at once: one being filled by Push while the source's thread converts the other. A
+// frame is free again once converted, before it is encoded, so a third would only wait in between.
+constexpr guint kRawFrames = 2;
+
+void DeleteKeep(gpointer keep) { delete static_cast<std::shared_ptr<const void>*>(keep); }
 constexpr GstClockTime kFinishTimeout = 600 * GST_SECOND;
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
 
@@ -65,6 +78,20 @@ GstElement* Child(GstElement* pipeline, const char* name) {
     return child;
 }
 
+// The first AAC encoder of the list that is installed, or null.
+const AacEncoder* FindAacEncoder() {
+    for (const AacEncoder& e : kAacEncoders)
+        if (GstElementFactory* factory = gst_element_factory_find(e.factory)) {
+            gst_object_unref(factory);
+            return &e;
+        }
+    return nullptr;
+}
+
+// x264's frame threads each hold frames of their own and share the cores with the renderer, which keeps
+// them busy already: one encoding thread per two cores.
+unsigned EncoderThreads() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
+
 bool EndsWith(const std::string& text, const char* tail) {
     const std::size_t n = std::strlen(tail);
     if (text.size() < n) return false;
@@ -85,6 +112,7 @@ struct VideoEncoder::Pipeline {
     std::uint64_t frames = 0;
     std::uint64_t samplesOut = 0;     // audio samples pushed, per channel
     std::uint64_t firstSample = 0;    // music sample under the first frame
+    std::uint64_t priming = 0;        // the AAC encoder's, in samples
     std::int64_t musicPos = -1;       // music sample of pending[pendingAt]; -1 before the first buffer
     std::vector<std::int16_t> pending;
     std::size_t pendingAt = 0;
@@ -130,7 +158,7 @@ struct VideoEncoder::Pipeline {
         }
         if (gst_element_set_state(decoder, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return NoMusic(PendingError(decoder));
-        firstSample = static_cast<std::uint64_t>(settings.musicStart * kRate + 0.5) + kAacPriming;
+        firstSample = static_cast<std::uint64_t>(settings.musicStart * kRate + 0.5) + priming;
         return true;
     }
 
@@ -211,7 +239,7 @@ struct VideoEncoder::Pipeline {
     // The encoder's input that ends with the last frame pushed.
     std::uint64_t SamplesUnderFrames() const {
         const std::uint64_t n = gst_util_uint64_scale(frames, kRate, static_cast<guint64>(settings.fps));
-        return n > kAacPriming ? n - kAacPriming : 0;
+        return n > priming ? n - priming : 0;
     }
 };
 
@@ -237,20 +265,32 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     }
     auto p = std::make_unique<Pipeline>();
     p->settings = settings;
-    if (!settings.musicPath.empty()) p->OpenMusic();
-    else p->soundProblem = "no music file given";
+    const AacEncoder* aac = FindAacEncoder();
+    if (settings.musicPath.empty()) {
+        p->soundProblem = "no music file given";
+    } else if (!aac) {
+        p->soundProblem = "no AAC encoder is installed";
+    } else {
+        p->priming = aac->priming;
+        p->OpenMusic();
+    }
 
     // The quantiser fixes the quality (18: visually lossless); the preset only trades file size for time.
     // superfast costs 40 % less CPU than veryfast for files about 12 % larger, and the encoder shares the
-    // cores with a software renderer.
+    // cores with a software renderer. No B-frames: x264 holds a frame and its lookahead per B-frame (18 MB
+    // at 800 x 600) for files about 4 % smaller, and frames in decode order let a part that Matroska keeps
+    // without decode times be remuxed into an .mp4.
     const std::string encoder =
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
             : "video/x-raw,format=I420 ! x264enc speed-preset=superfast trellis=false pass=qual quantizer=18 key-int-max=" +
-                  std::to_string(settings.fps * 2) + (settings.inOrder ? " bframes=0" : "");
-    std::string description = "appsrc name=video format=time ! queue ! videoconvert ! " + encoder + " ! queue ! " +
+                  std::to_string(settings.fps * 2) + " bframes=0 threads=" + std::to_string(EncoderThreads());
+    // The source's own streaming thread converts and encodes: no queue in between to hold more raw frames.
+    std::string description = "appsrc name=video format=time ! videoconvert ! " + encoder + " ! queue ! " +
                               (mkv ? "matroskamux" : "mp4mux") + " name=mux ! filesink name=sink";
-    if (p->decoder) description += " appsrc name=audio format=time ! audioconvert ! avenc_aac bitrate=192000 ! queue ! mux.";
+    if (p->decoder)
+        description += std::string(" appsrc name=audio format=time ! audioconvert ! ") + aac->factory +
+                       " bitrate=192000 ! queue ! mux.";
     p->writer = Launch(description, error);
     if (!p->writer) return nullptr;
     g_object_set(Child(p->writer, "sink"), "location", settings.path.c_str(), nullptr);
@@ -262,10 +302,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
                                         settings.fps, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
                                         "interlace-mode", G_TYPE_STRING, "progressive", nullptr);
     g_object_set(p->videoSrc, "caps", caps, "max-bytes",
-                 static_cast<guint64>(settings.width) * settings.height * 4 * kQueuedFrames, nullptr);
+                 static_cast<guint64>(settings.width) * settings.height * 4 * kRawFrames, nullptr);
     p->framePool = gst_buffer_pool_new();
     GstStructure* config = gst_buffer_pool_get_config(p->framePool);
-    gst_buffer_pool_config_set_params(config, caps, settings.width * settings.height * 4, kQueuedFrames + 2, 0);
+    gst_buffer_pool_config_set_params(config, caps, settings.width * settings.height * 4, kRawFrames, kRawFrames);
     if (!gst_buffer_pool_set_config(p->framePool, config) || !gst_buffer_pool_set_active(p->framePool, TRUE)) {
         gst_object_unref(p->framePool);
         p->framePool = nullptr;
@@ -297,29 +337,50 @@ const std::string& VideoEncoder::SoundProblem() const { return m_p->soundProblem
 std::uint64_t VideoEncoder::FramesPushed() const { return m_p->frames; }
 const std::string& VideoEncoder::Error() const { return m_p->error; }
 
-bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride) {
+bool VideoEncoder::Healthy() {
+    Pipeline& p = *m_p;
+    if (std::string e = PendingError(p.writer); !e.empty()) p.Fail(e);
+    return p.error.empty();
+}
+
+bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride, std::shared_ptr<const void> keep) {
     Pipeline& p = *m_p;
     if (p.finished || !p.error.empty()) return false;
-    // Wait while the encoder is behind, watching for a failed pipeline (an appsrc blocked on a dead
-    // pipeline would never return).
+    // Wait for a free frame while the encoder is behind, watching for a failed pipeline (one that died
+    // holding the pool's buffers would never give them back).
     guint64 limit = 0;
     g_object_get(p.videoSrc, "max-bytes", &limit, nullptr);
-    for (;;) {
-        if (std::string e = PendingError(p.writer); !e.empty()) return p.Fail(e);
-        if (gst_app_src_get_current_level_bytes(GST_APP_SRC(p.videoSrc)) < limit) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     const std::size_t row = static_cast<std::size_t>(p.settings.width) * 4;
     GstBuffer* buffer = nullptr;
-    if (!p.framePool || gst_buffer_pool_acquire_buffer(p.framePool, &buffer, nullptr) != GST_FLOW_OK)
-        buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        gst_buffer_unref(buffer);
-        return p.Fail("out of memory");
+    GstBufferPoolAcquireParams dontWait{};
+    dontWait.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    // H.264 takes I420, so the converter lets go of a frame as soon as it is converted; the lossless
+    // encoder takes BGRx as it is and holds frames of its own for a while, so it gets copies.
+    const bool wrap = keep && stride == row && p.settings.codec == VideoCodec::H264;
+    for (;;) {
+        if (std::string e = PendingError(p.writer); !e.empty()) return p.Fail(e);
+        if (gst_app_src_get_current_level_bytes(GST_APP_SRC(p.videoSrc)) < limit) {
+            if (wrap)
+                buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<std::uint8_t*>(bgrx),
+                                                     row * p.settings.height, 0, row * p.settings.height,
+                                                     new std::shared_ptr<const void>(std::move(keep)), DeleteKeep);
+            else if (!p.framePool)
+                buffer = gst_buffer_new_allocate(nullptr, row * p.settings.height, nullptr);
+            else if (gst_buffer_pool_acquire_buffer(p.framePool, &buffer, &dontWait) != GST_FLOW_OK)
+                buffer = nullptr;
+            if (buffer) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (unsigned y = 0; y < p.settings.height; ++y) std::memcpy(map.data + y * row, bgrx + y * stride, row);
-    gst_buffer_unmap(buffer, &map);
+    if (!wrap) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            gst_buffer_unref(buffer);
+            return p.Fail("out of memory");
+        }
+        for (unsigned y = 0; y < p.settings.height; ++y) std::memcpy(map.data + y * row, bgrx + y * stride, row);
+        gst_buffer_unmap(buffer, &map);
+    }
     const auto fps = static_cast<guint64>(p.settings.fps);
     const GstClockTime pts = gst_util_uint64_scale(p.frames, GST_SECOND, fps);
     ++p.frames;

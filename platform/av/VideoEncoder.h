@@ -10,7 +10,7 @@
 namespace platform::av {
 
 enum class VideoCodec {
-    H264,   // x264 at constant quality; .mkv or .mp4
+    H264,   // x264 at constant quality, frames in decode order (no B-frames); .mkv or .mp4
     Ffv1,   // lossless; .mkv only
 };
 
@@ -22,8 +22,6 @@ struct VideoEncoderSettings {
     std::string musicPath;   // empty: video only
     double musicStart = 0;   // seconds into the music under the first frame
     std::string title;       // empty: none; else the video track's title tag
-    bool inOrder = false;    // H.264 frames in decode order (no B-frames): Matroska keeps no decode times,
-                             // so a part that may be remuxed into an .mp4 must not need them
 };
 
 class VideoEncoder {
@@ -38,9 +36,13 @@ public:
     bool HasSound() const;
     const std::string& SoundProblem() const;
 
-    // One frame of BGRX rows, top row first, of the settings' size. Blocks while the encoder is a few
-    // frames behind. False once the pipeline has failed (Error() says why).
-    bool Push(const std::uint8_t* bgrx, std::size_t stride);
+    // One frame of BGRX rows, top row first, of the settings' size. Blocks while the encoder is a frame
+    // behind. Given `keep`, H.264 rows packed without padding are encoded where they lie, and the encoder
+    // holds a copy of `keep` until it is done with them; otherwise they are copied. False once the pipeline
+    // has failed (Error() says why).
+    bool Push(const std::uint8_t* bgrx, std::size_t stride, std::shared_ptr<const void> keep = nullptr);
+    // False once the pipeline has failed, which Push would only find at the next frame.
+    bool Healthy();
     // Ends both streams and waits until the file is complete. Later calls do nothing.
     bool Finish();
     std::uint64_t FramesPushed() const;

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/Device.h"
@@ -11,6 +13,7 @@ namespace platform::gfx {
 
 namespace {
 constexpr GLuint64 kWaitNs = 10'000'000'000ull;   // a copy not done after this is given up
+constexpr auto kKeepLimit = std::chrono::seconds(10);   // a kept frame not let go after this is given up
 }
 
 struct PixelReadRing::Slots {
@@ -19,6 +22,8 @@ struct PixelReadRing::Slots {
         GLsizeiptr size = 0;
         GLsync fence = nullptr;
         UINT width = 0, height = 0;
+        const std::uint8_t* mapped = nullptr;   // set while a sink keeps the frame
+        std::weak_ptr<const void> kept;
     };
     std::vector<Slot> ring;
     std::size_t next = 0;      // the slot the next frame goes into
@@ -26,7 +31,7 @@ struct PixelReadRing::Slots {
 
     Slot& Oldest() { return ring[(next + ring.size() - pending) % ring.size()]; }
 
-    // Maps the oldest filled slot, hands it over and frees it.
+    // Maps the oldest filled slot and hands it over; unmaps it unless the sink keeps it.
     bool Take(const Sink& sink) {
         Slot& s = Oldest();
         --pending;
@@ -36,9 +41,27 @@ struct PixelReadRing::Slots {
         if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return false;
         const auto* bytes = static_cast<const std::uint8_t*>(glMapNamedBufferRange(s.buffer, 0, s.size, GL_MAP_READ_BIT));
         if (!bytes) return false;
-        sink(FramePixels{bytes, s.width, s.height, static_cast<std::size_t>(s.width) * 4});
-        glUnmapNamedBuffer(s.buffer);
-        return true;
+        auto keep = std::make_shared<int>(0);
+        s.kept = keep;
+        s.mapped = bytes;
+        sink(FramePixels{bytes, s.width, s.height, static_cast<std::size_t>(s.width) * 4, std::move(keep)});
+        return s.kept.expired() ? Unmap(s) : true;
+    }
+
+    // Waits until no sink keeps the slot's frame, then unmaps it.
+    static bool Release(Slot& s) {
+        if (!s.mapped) return true;
+        const auto giveUp = std::chrono::steady_clock::now() + kKeepLimit;
+        while (!s.kept.expired()) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Unmap(s);
+    }
+
+    static bool Unmap(Slot& s) {
+        s.mapped = nullptr;
+        return glUnmapNamedBuffer(s.buffer) == GL_TRUE;
     }
 };
 
@@ -68,10 +91,8 @@ bool PixelReadRing::Queue(IDirect3DDevice9* device, const Sink& sink) {
     auto* d = static_cast<Device*>(device);
     d->MakeCurrent();
     Slots& r = *m_slots;
-    bool ok = true;
-    if (r.pending == r.ring.size()) ok = r.Take(sink);
-
     Slots::Slot& s = r.ring[r.next];
+    if (!Slots::Release(s)) return false;
     s.width = d->BackBufferWidth();
     s.height = d->BackBufferHeight();
     const GLsizeiptr size = static_cast<GLsizeiptr>(s.width) * s.height * 4;
@@ -99,7 +120,7 @@ bool PixelReadRing::Queue(IDirect3DDevice9* device, const Sink& sink) {
     }
     r.next = (r.next + 1) % r.ring.size();
     ++r.pending;
-    return ok;
+    return r.pending < r.ring.size() || r.Take(sink);
 }
 
 bool PixelReadRing::Drain(const Sink& sink) {

@@ -1,8 +1,12 @@
 // The read-back ring hands frames over in the order they were presented, with their own pixels (top row
-// first, BGRX bytes), however far the ring has filled.
+// first, BGRX bytes), however far the ring has filled, and a frame a sink keeps stays as it was until let go.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "GfxTestDevice.h"
@@ -44,7 +48,8 @@ TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
         for (int i = 0; i < 6; ++i) {
             Present(t.dev, i);
             ASSERT_TRUE(ring.Queue(t.dev, sink));
-            EXPECT_EQ(ring.Pending(), std::min<std::size_t>(depth, static_cast<std::size_t>(i) + 1));
+            // The oldest frame goes out as soon as the newest fills the ring: a ring of one reads at once.
+            EXPECT_EQ(ring.Pending(), std::min<std::size_t>(depth - 1, static_cast<std::size_t>(i) + 1));
         }
         ASSERT_TRUE(ring.Drain(sink));
         EXPECT_EQ(ring.Pending(), 0u);
@@ -55,6 +60,40 @@ TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
             EXPECT_EQ(seen[i].bottomBlue, 0);
         }
     }
+}
+
+TEST(PixelReadRing, AKeptFrameKeepsItsPixelsUntilLetGoAndTheRingWaitsForIt) {
+    gfxtest::TestDevice t(64, 48);
+    ASSERT_NE(t.dev, nullptr);
+    platform::gfx::PixelReadRing ring(2);
+    std::shared_ptr<const void> keep;
+    const std::uint8_t* kept = nullptr;
+    std::vector<int> order;
+    auto sink = [&](const platform::gfx::FramePixels& f) {
+        order.push_back(f.bytes[2] / 20);
+        if (order.size() == 1) keep = f.keep, kept = f.bytes;   // frame 0 only
+    };
+    // Frame 0 is handed over when frame 1 is queued; frame 2 goes into frame 0's slot.
+    for (int i = 0; i < 2; ++i) {
+        Present(t.dev, i);
+        ASSERT_TRUE(ring.Queue(t.dev, sink));
+    }
+    ASSERT_NE(kept, nullptr);
+    std::atomic<bool> letGo{false};
+    std::atomic<int> redSeen{-1};
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        redSeen = kept[2];   // still frame 0's, though frame 2 waits for the slot
+        letGo = true;
+        keep.reset();
+    });
+    Present(t.dev, 2);
+    ASSERT_TRUE(ring.Queue(t.dev, sink));
+    EXPECT_TRUE(letGo) << "frame 2 was read before frame 0 was let go";
+    holder.join();
+    EXPECT_EQ(redSeen, 0);
+    ASSERT_TRUE(ring.Drain(sink));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// The capture's writer when the file stops taking data: Push holds the caller back instead of piling raw
+// frames up in memory, and every frame pushed reaches the file once the file takes data again. The slow
+// file is a named pipe that nobody reads until the test says so. Frames the caller keeps are encoded
+// where they lie and let go of.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/av/VideoEncoder.h"
+#include "support/MediaFiles.h"
+
+namespace {
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Video frames in a Matroska file, counted without decoding them.
+int FramesIn(const std::string& path) {
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        ("filesrc location=" + path + " ! matroskademux ! appsink name=out sync=false").c_str(), &error);
+    if (error) {
+        g_error_free(error);
+        if (pipeline) gst_object_unref(pipeline);
+        return -1;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    int frames = 0;
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        ++frames;
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return frames;
+}
+
+// The red byte of each decoded frame's centre pixel.
+std::vector<int> CentreReds(const std::string& path) {
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(("filesrc location=" + path +
+                                             " ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! appsink "
+                                             "name=out sync=false")
+                                                .c_str(),
+                                            &error);
+    std::vector<int> reds;
+    if (error) {
+        g_error_free(error);
+        if (pipeline) gst_object_unref(pipeline);
+        return reds;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        GstVideoInfo info;
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const std::size_t at = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0) * (GST_VIDEO_INFO_HEIGHT(&info) / 2) +
+                                   GST_VIDEO_INFO_WIDTH(&info) / 2 * 4;
+            reds.push_back(map.data[at + 2]);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return reds;
+}
+
+TEST(VideoEncoder, KeptFramesAreEncodedWhereTheyLieAndLetGo) {
+    gst_init(nullptr, nullptr);
+    testmedia::TempDir dir;
+    platform::av::VideoEncoderSettings settings;
+    settings.path = dir / "kept.mkv";
+    settings.width = 160;
+    settings.height = 120;
+    settings.fps = 25;
+    std::string error;
+    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    ASSERT_NE(encoder, nullptr) << error;
+    std::vector<std::weak_ptr<const void>> frames;
+    for (int i = 0; i < 10; ++i) {
+        auto bgrx = std::make_shared<std::vector<std::uint8_t>>(160 * 120 * 4);
+        for (std::size_t p = 0; p < bgrx->size(); p += 4) (*bgrx)[p + 1] = 100, (*bgrx)[p + 2] = static_cast<std::uint8_t>(i * 25);
+        frames.push_back(bgrx);
+        ASSERT_TRUE(encoder->Push(bgrx->data(), 160 * 4, bgrx)) << encoder->Error();
+    }
+    ASSERT_TRUE(encoder->Finish()) << encoder->Error();
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(frames[i].expired()) << "frame " << i << " still kept";
+    encoder.reset();
+
+    const std::vector<int> reds = CentreReds(settings.path);
+    ASSERT_EQ(reds.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(reds[i], i * 25, 6) << "frame " << i;
+}
+
+TEST(VideoEncoder, AFileThatTakesNoDataHoldsPushBackWithinABoundAndGetsEveryFrameLater) {
+    gst_init(nullptr, nullptr);
+    testmedia::TempDir dir;
+    const std::string pipe = dir / "slow.mkv", copy = dir / "copy.mkv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    // The reader opens the pipe at once (the writer's open waits for it) and reads only once released.
+    std::atomic<bool> release{false};
+    std::thread reader([&] {
+        const int fd = open(pipe.c_str(), O_RDONLY);
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char block[65536];
+        for (ssize_t n; fd >= 0 && out && (n = read(fd, block, sizeof block)) > 0;) std::fwrite(block, 1, n, out);
+        if (out) std::fclose(out);
+        if (fd >= 0) close(fd);
+    });
+
+    constexpr unsigned kWidth = 640, kHeight = 480;
+    constexpr int kFrames = 300;   // 350 MB of raw frames, were they all kept
+    // Noise, so that encoded frames are large and the pipe fills; frame i starts i pixels further on.
+    std::vector<std::uint8_t> noise((kWidth * kHeight + kFrames) * 4);
+    std::uint32_t x = 2463534242u;
+    for (std::uint8_t& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    const long before = ResidentKb();
+    platform::av::VideoEncoderSettings settings;
+    settings.path = pipe;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.fps = 60;
+    std::string error;
+    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    if (!encoder) {
+        release = true;
+        reader.join();
+        FAIL() << error;
+    }
+
+    std::atomic<int> pushed{0};
+    std::thread pusher([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            if (!encoder->Push(noise.data() + i * 4, kWidth * 4)) return;
+            ++pushed;
+        }
+    });
+    // Until Push stops coming back.
+    for (int seen = -1; seen != pushed && pushed < kFrames;) {
+        seen = pushed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    const int held = pushed;
+    const long grownKb = ResidentKb() - before;
+    release = true;
+    pusher.join();
+
+    EXPECT_LT(held, kFrames) << "Push never waited for the file";
+    EXPECT_LT(grownKb, 64 * 1024) << held << " frames pushed while the file took nothing";
+    EXPECT_EQ(pushed, kFrames) << encoder->Error();
+    ASSERT_TRUE(encoder->Finish()) << encoder->Error();
+    reader.join();
+    EXPECT_EQ(FramesIn(copy), kFrames);
+}
+
+}  // namespace
