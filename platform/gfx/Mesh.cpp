@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -20,10 +21,13 @@ namespace platform::gfx {
 
 namespace {
 
+std::atomic<std::size_t> g_liveMeshes{0};
+
 class Mesh final : public ID3DXMesh, RefCounted {
 public:
     Mesh(IDirect3DDevice9* device, DWORD options, Declaration declaration, DWORD vertices, DWORD faces)
         : m_device(device), m_options(options | D3DXMESH_32BIT), m_declaration(std::move(declaration)) {
+        ++g_liveMeshes;
         m_device->AddRef();
         m_stride = Stride(m_declaration);
         m_fvf = FvfFromDeclaration(m_declaration.data());
@@ -35,6 +39,7 @@ public:
     ~Mesh() override {
         ReleaseGpu();
         m_device->Release();
+        --g_liveMeshes;
     }
 
     // ---- IUnknown ----
@@ -369,5 +374,7 @@ private:
 ID3DXMesh* NewMesh(IDirect3DDevice9* device, DWORD options, Declaration declaration, DWORD vertices, DWORD faces) {
     return new Mesh(device, options, std::move(declaration), vertices, faces);
 }
+
+std::size_t LiveMeshCount() { return g_liveMeshes.load(); }
 
 }  // namespace platform::gfx

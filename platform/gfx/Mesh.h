@@ -6,6 +6,7 @@
 #pragma once
 #include "platform/gfx/D3DXBuffer.h"
 
+#include <cstddef>
 #include <vector>
 
 constexpr UINT MAX_FVF_DECL_SIZE = MAXD3DDECLLENGTH + 1;   // elements, the end marker included
@@ -94,4 +95,6 @@ namespace platform::gfx {
 // zeroed faces, for the readers and generators of meshes to fill through its locks.
 ID3DXMesh* NewMesh(IDirect3DDevice9* device, DWORD options, std::vector<D3DVERTEXELEMENT9> declaration, DWORD vertices,
                    DWORD faces);
+// Meshes alive in the process now, whatever their device: what a teardown left behind.
+std::size_t LiveMeshCount();
 }  // namespace platform::gfx

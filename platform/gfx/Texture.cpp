@@ -76,6 +76,7 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
       m_usage(usage),
       m_pool(pool),
       m_faces(faces) {
+    ++s_live;
     GlContext* c = GlContext::Get();
     if (!m_info || !c || width == 0 || height == 0) return;
     if (m_info->compressed && (usage & D3DUSAGE_RENDERTARGET)) return;
@@ -105,6 +106,8 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
 }
 
 void TextureStore::NextFrame() { ++g_frame; }
+
+std::size_t TextureStore::LiveCount() { return s_live.load(); }
 
 GLuint TextureStore::Name() {
     m_lastUse = g_frame;
@@ -153,6 +156,7 @@ void TextureStore::DropStorage() {
 }
 
 TextureStore::~TextureStore() {
+    --s_live;
     std::erase(g_heldTargets, this);
     if (m_shared) SharedTextures::Forget(this);
     for (Surface* s : m_surfaces) delete s;

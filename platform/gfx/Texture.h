@@ -46,6 +46,8 @@ public:
     GLuint Name();
     // Called once a frame is presented: uses of render targets are counted per frame.
     static void NextFrame();
+    // Texture stores alive in the process now, whatever their device: what a teardown left behind.
+    static std::size_t LiveCount();
     GLenum Target() const { return m_faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     bool IsCube() const { return m_faces == 6; }
     // Sends the levels written since the last upload to GL. Main thread.
@@ -109,6 +111,7 @@ private:
     bool m_regenerate = false;
     bool m_shared = false;
     std::atomic<bool> m_cpuReleased{false};
+    static inline std::atomic<std::size_t> s_live{0};
 };
 
 class Texture final : public IDirect3DTexture9, public TextureStore, RefCounted {

@@ -20,7 +20,9 @@
 #include "fx/Blur2FX.h"
 #include "fx/BlurFX.h"
 #include "fx/ReflectFX.h"
+#include "platform/gfx/Mesh.h"
 #include "platform/gfx/ReadBack.h"
+#include "platform/gfx/Texture.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
@@ -260,6 +262,46 @@ TEST_F(ScenesTest, AReleasedSceneIsNoLongerToldOfReloads) {
     EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.5f);
     EXPECT_NE(m_script.Store().GetFloatAnimator("Scene2_Blur"), old[0]);
     for (CBaseAnimator* pAnimator : old) delete pAnimator;   // the released scene's, replaced in the store
+}
+
+// F1 as the program does it: the first press puts a new device in place before the old demo goes (its
+// objects keep the old device alive until then), later presses rebuild on the same device. Each scene has
+// drawn, so its textures have been bound, before it goes. A torn-down demo leaves no texture or mesh behind,
+// and the next one holds exactly as many.
+TEST_F(ScenesTest, ADemoTornDownByF1LeavesNoTextureOrMeshBehind) {
+    using platform::gfx::LiveMeshCount;
+    using platform::gfx::TextureStore;
+    const std::size_t texturesBefore = TextureStore::LiveCount(), meshesBefore = LiveMeshCount();
+    CD3DX second(nullptr, kWidth, kHeight, 60, false);
+    std::size_t texturesBuilt = 0, meshesBuilt = 0;
+    for (int press = 0; press < 3; ++press) {
+        auto scene1 = std::make_unique<CLumarisScene1>();
+        auto scene2 = std::make_unique<CLumarisScene2>();
+        auto scene4 = std::make_unique<CLumarisScene4>();
+        EXPECT_GT(DrawnBrightness(*scene1, 30.0f), 5.0);
+        EXPECT_GT(DrawnBrightness(*scene2, 100.0f), 5.0);
+        EXPECT_GT(DrawnBrightness(*scene4, 145.0f), 5.0);
+        SetGlobalCamera(&m_camera);   // scene two's camera goes with it
+        if (press == 0) {
+            texturesBuilt = TextureStore::LiveCount(), meshesBuilt = LiveMeshCount();
+            GetD3DX()->ReleaseDevice();
+            SetD3DX(nullptr);
+            ASSERT_TRUE(second.Init());
+            SetD3DX(&second);
+        } else {
+            EXPECT_EQ(TextureStore::LiveCount(), texturesBuilt) << "built after press " << press;
+            EXPECT_EQ(LiveMeshCount(), meshesBuilt) << "built after press " << press;
+        }
+        scene4.reset();
+        scene2.reset();
+        scene1.reset();
+        EXPECT_EQ(TextureStore::LiveCount(), texturesBefore) << "torn down by press " << press + 1;
+        EXPECT_EQ(LiveMeshCount(), meshesBefore) << "torn down by press " << press + 1;
+    }
+    EXPECT_GT(texturesBuilt, texturesBefore);
+    EXPECT_GT(meshesBuilt, meshesBefore);
+    SetD3DX(nullptr);
+    second.ReleaseDevice();
 }
 
 }  // namespace
