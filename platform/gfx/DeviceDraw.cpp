@@ -37,23 +37,20 @@ void Device::ApplySamplers() {
             continue;
         }
         const DWORD* s = m_ss[unit];
-        // A texture of one level has nothing to filter between: without a mip filter the rasterizer
-        // samples the same texels without working out a level of detail per pixel.
-        const DWORD mip = m_stores[unit]->Levels() == 1 ? D3DTEXF_NONE : s[D3DSAMP_MIPFILTER];
         const std::uint64_t key = (s[D3DSAMP_ADDRESSU] & 7) | (s[D3DSAMP_ADDRESSV] & 7) << 3 |
                                   (s[D3DSAMP_ADDRESSW] & 7) << 6 | (s[D3DSAMP_MAGFILTER] & 3) << 9 |
-                                  (s[D3DSAMP_MINFILTER] & 3) << 11 | (mip & 3) << 13 |
+                                  (s[D3DSAMP_MINFILTER] & 3) << 11 | (s[D3DSAMP_MIPFILTER] & 3) << 13 |
                                   static_cast<std::uint64_t>(std::min<DWORD>(s[D3DSAMP_MAXANISOTROPY], 31)) << 15 |
                                   static_cast<std::uint64_t>(std::min<DWORD>(s[D3DSAMP_MAXMIPLEVEL], 15)) << 20 |
                                   static_cast<std::uint64_t>(s[D3DSAMP_BORDERCOLOR]) << 24;
         const GLint maxAniso = m_context->MaxSamplerAnisotropy();
-        const GLuint sampler = m_context->SamplerFor(key, [s, mip, maxAniso](GLuint id) {
+        const GLuint sampler = m_context->SamplerFor(key, [s, maxAniso](GLuint id) {
             glSamplerParameteri(id, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSU])));
             glSamplerParameteri(id, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSV])));
             glSamplerParameteri(id, GL_TEXTURE_WRAP_R, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSW])));
             glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GlMagFilter(s[D3DSAMP_MAGFILTER])));
             glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER,
-                                static_cast<GLint>(GlMinFilter(s[D3DSAMP_MINFILTER], mip)));
+                                static_cast<GLint>(GlMinFilter(s[D3DSAMP_MINFILTER], s[D3DSAMP_MIPFILTER])));
             glSamplerParameterf(id, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
             if (maxAniso > 1 && (s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC))
                 glSamplerParameterf(id, GL_TEXTURE_MAX_ANISOTROPY,

@@ -90,9 +90,6 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (texture) texture->AddRef();
     if (m_textures[stage]) m_textures[stage]->Release();
     const bool kindChanged = !m_stores[stage] || !store || m_stores[stage]->IsCube() != store->IsCube();
-    // The sampler's mip filter follows whether the texture has levels to filter between.
-    if (store && (!m_stores[stage] || (m_stores[stage]->Levels() == 1) != (store->Levels() == 1)))
-        m_samplerDirty |= 1u << stage;
     m_textures[stage] = texture;
     m_stores[stage] = store;
     if (store) m_boundUnits |= 1u << stage;

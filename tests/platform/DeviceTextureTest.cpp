@@ -310,39 +310,6 @@ TEST(DeviceTexture, SamplerStatesSetWhileTheUnitIsEmptyApplyOnceATextureComes) {
     tex->Release();
 }
 
-// A one-level texture is sampled without a mip filter; the next texture on the unit, with levels to filter
-// between, must get the mip filter back.
-TEST(DeviceTexture, MipFilterComesBackForATextureWithLevelsAfterAOneLevelTexture) {
-    TestDevice t;
-    t.dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    t.dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
-    IDirect3DTexture9* single = MakeTexture(t.dev, 1, 1, {0xFF808080});
-    IDirect3DTexture9* levels = nullptr;
-    ASSERT_EQ(t.dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &levels, nullptr), D3D_OK);
-    for (UINT level = 0; level < 2; ++level) {   // level 0 white, level 1 black
-        D3DLOCKED_RECT r{};
-        ASSERT_EQ(levels->LockRect(level, &r, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < (8u >> level); ++y)
-            for (UINT x = 0; x < (8u >> level); ++x)
-                reinterpret_cast<D3DCOLOR*>(static_cast<char*>(r.pBits) + y * r.Pitch)[x] = level ? kBlack : 0xFFFFFFFF;
-        levels->UnlockRect(level);
-    }
-    t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
-    t.dev->BeginScene();
-    t.dev->SetTexture(0, single);
-    FullScreenQuad(t.dev, 0xFFFFFFFF);
-    t.dev->SetTexture(0, levels);
-    // 8x8 texels on 2x2 pixels: level 2 by the footprint, held at level 1.
-    DrawQuad(t.dev, -1, 1 - 4.0f / 48, -1 + 4.0f / 64, 1, 0.5f, 0xFFFFFFFF);
-    t.dev->EndScene();
-    const auto f = t.Frame();
-    EXPECT_EQ(f.At(0, 0), kBlack);
-    EXPECT_EQ(f.At(10, 10), 0xFF808080u);
-    t.dev->SetTexture(0, nullptr);
-    single->Release();
-    levels->Release();
-}
-
 TEST(DeviceTexture, LockFromAnotherThreadIsUploadedBeforeTheNextDraw) {
     TestDevice t;
     IDirect3DTexture9* tex = MakeTexture(t.dev, 4, 4, std::vector<D3DCOLOR>(16, 0xFF0000FF));
