@@ -56,9 +56,7 @@ void CGlowFX::ContinueCapture() {
     if (FAILED(m_pSceneTarget->BeginRenderFromCurrent())) m_pSceneTarget->BeginRender();
 }
 
-void CGlowFX::EndCapture() {
-    if (m_pSceneTarget->m_pSavedSurface) m_pSceneTarget->EndRender();
-}
+void CGlowFX::EndCapture() { m_pSceneTarget->EndRender(); }   // an ended target refuses, changing nothing
 
 void CGlowFX::Process() {
     EndCapture();
