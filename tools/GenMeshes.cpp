@@ -30,20 +30,19 @@ FaceFrame BoxFace(int axis, float sign) {
 }
 
 // Grid positions along one face axis: three rows on each rounded edge (at 45°, 30° and 15° of its arc,
-// so the edge is evenly divided) and `steps` even steps across the flat part.
-std::vector<float> EdgeParams(float half, float r, int steps) {
+// so the edge is evenly divided) and one step across the flat part. On the flat part, and along a rounded
+// edge, position, normal, texture coordinates and tangent frame are affine, so the shaders' interpolation
+// over one step is exact: more steps there would only give the rasterizer more, smaller triangles.
+std::vector<float> EdgeParams(float half, float r) {
     const float flat = half - r;
-    std::vector<float> p = {-half, -flat - 0.577f * r, -flat - 0.268f * r};
-    for (int k = 0; k <= steps; ++k) p.push_back(-flat + 2 * flat * k / steps);
-    p.insert(p.end(), {flat + 0.268f * r, flat + 0.577f * r, half});
-    return p;
+    return {-half, -flat - 0.577f * r, -flat - 0.268f * r, -flat, flat, flat + 0.268f * r, flat + 0.577f * r, half};
 }
 
 using BoxUv = std::function<void(const FaceFrame&, Vec3 q, Vec3 half, float& u, float& v)>;
 
 // A box with half extents `half` whose edges and corners are rounded with radius r: each face is a grid
 // on the box's surface pushed out onto the rounded shape, with normals from that shape.
-Mesh RoundedBox(const std::string& name, Vec3 half, float r, float cell, const BoxUv& uv, const Material& material) {
+Mesh RoundedBox(const std::string& name, Vec3 half, float r, const BoxUv& uv, const Material& material) {
     Mesh m;
     m.name = name;
     m.materials = {material};
@@ -53,8 +52,7 @@ Mesh RoundedBox(const std::string& name, Vec3 half, float r, float cell, const B
             const float hn = Abs(Vec3(f.normal.x * half.x, f.normal.y * half.y, f.normal.z * half.z));
             const float hr = Abs(Vec3(f.right.x * half.x, f.right.y * half.y, f.right.z * half.z));
             const float hd = Abs(Vec3(f.down.x * half.x, f.down.y * half.y, f.down.z * half.z));
-            const std::vector<float> pr = EdgeParams(hr, r, std::max(2, static_cast<int>(std::lround(2 * (hr - r) / cell))));
-            const std::vector<float> pd = EdgeParams(hd, r, std::max(2, static_cast<int>(std::lround(2 * (hd - r) / cell))));
+            const std::vector<float> pr = EdgeParams(hr, r), pd = EdgeParams(hd, r);
             const std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());
             for (float b : pd)
                 for (float a : pr) {
@@ -97,7 +95,7 @@ Material Polished() {
 }
 
 // The television cube: ±30 units, rounded edges, the video on every face.
-Mesh TvCube() { return RoundedBox("TvCube", {30, 30, 30}, 4.0f, 7.5f, WholePicturePerFace, Polished()); }
+Mesh TvCube() { return RoundedBox("TvCube", {30, 30, 30}, 4.0f, WholePicturePerFace, Polished()); }
 
 // The flat screen: 100 × 75 × 10. The front (facing -z) maps the whole video, the back its mirror image
 // (so it reads right from behind), the sides continue the picture's nearest edge.
@@ -119,7 +117,7 @@ Mesh Box100() {
         u = std::clamp(u, 0.0f, 1.0f);
         v = std::clamp(v, 0.0f, 1.0f);
     };
-    return RoundedBox("Box100", {50, 37.5f, 5}, 1.5f, 8.0f, uv, Polished());
+    return RoundedBox("Box100", {50, 37.5f, 5}, 1.5f, uv, Polished());
 }
 
 // The bezel around the screen box: a rounded-square tube swept around a rounded rectangle whose inner
