@@ -130,7 +130,7 @@ Mesh TvFrame() {
     m.materials = {mat};
     constexpr float A = 56, B = 43.5f, rc = 8;  // centre line half extents and corner radius
     constexpr float a = 7, b = 8.5f, p = 3;      // tube half width (in plane), half depth, squareness
-    constexpr int kCorner = 12, kLine = 12, kProfile = 48;
+    constexpr int kCorner = 12, kProfile = 48;
     struct PathPoint { float x, y, nx, ny, s; };
     std::vector<PathPoint> path;
     const float cx[4] = {A - rc, -(A - rc), -(A - rc), A - rc}, cy[4] = {B - rc, B - rc, -(B - rc), -(B - rc)};
@@ -139,14 +139,8 @@ Mesh TvFrame() {
             const float ang = (k + static_cast<float>(j) / kCorner) * kPi / 2;
             path.push_back({cx[k] + rc * std::cos(ang), cy[k] + rc * std::sin(ang), std::cos(ang), std::sin(ang), 0});
         }
-        const PathPoint from = path.back();
-        const int n = (k + 1) % 4;
-        const float endAng = (n == 0 ? 4 : n) * kPi / 2;
-        const float tx = cx[n] + rc * std::cos(endAng), ty = cy[n] + rc * std::sin(endAng);
-        for (int j = 1; j < kLine; ++j) {
-            const float t = static_cast<float>(j) / kLine;
-            path.push_back({from.x + (tx - from.x) * t, from.y + (ty - from.y) * t, from.nx, from.ny, 0});
-        }
+        // The straight side to the next corner needs no points of its own: along it position, normal and
+        // texture coordinates are affine, so one step is drawn exactly as many would be.
     }
     path.push_back(path.front());
     for (std::size_t i = 1; i < path.size(); ++i)
