@@ -165,7 +165,7 @@ CLumarisScene1::~CLumarisScene1() {
 void CLumarisScene1::UpdateFromXml() {}
 
 void CLumarisScene1::DrawCubes(float fTime) {
-    for (int i = 0; i < kCubes; ++i) {
+    for (int i : scene::NearestFirst(m_CubePositions, kCubes, GetGlobalCamera()->m_vEye)) {
         const D3DXVECTOR4& r = m_CubeRotations[i];
         const D3DXVECTOR3& p = m_CubePositions[i];
         if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
@@ -194,9 +194,9 @@ void CLumarisScene1::Render(float t) {
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
     profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
+    DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
-    DrawCubes(t);
 
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
