@@ -123,6 +123,10 @@ CLumarisScene1::CLumarisScene1()
     m_pCubes->LoadMesh("tvcube.x");
     m_pCubes->LoadBumpTexture("./data/FieldstoneBump.png");
     m_pCubes->LoadCubeTexture("./data/grace_cross.dds");
+    // The bump map is clamped at the faces' edges, as the sky box's sampler states, which stay on the device
+    // after it, have always left it: the cubes are drawn before the sky.
+    for (D3DSAMPLERSTATETYPE eAddress : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW})
+        m_pCubes->AddSamplerState(0, eAddress, D3DTADDRESS_CLAMP);
     LoadingTick();
 
     crt::srand(1);
