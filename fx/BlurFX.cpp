@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kBlurEffect = 129;
 
-constexpr float kNegligibleWeight = 0.25f / 255.0f;   // a quarter of an 8-bit step
-
 }  // namespace
 
 CBlurFX::CBlurFX()
@@ -64,20 +62,30 @@ void CBlurFX::Update(float fTime) {
     m_pAnimators->UpdateAnimators(fTime);
     m_pStates->PushStateStack();
     m_pStates->ApplyStates();
+    bool bSourceAsIs = false;
     {
         CStageScope levels(STAGE_BLUR_LEVELS);
         // The merge weighs each of the five smaller levels by blur / 8 * (1 + blur) * brightness. Where that
         // cannot move a pixel by a quarter of an 8-bit step they are not drawn: the merge reads what they held.
         const float fRestWeight = 5.0f * m_fBlur / 8.0f * (1.0f + m_fBlur) * m_fBrightness;
         const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
-        for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
+        // And where level 0's taps lie on one point it is the capture times the taps' weight, twice: the
+        // merge then reads the capture itself.
+        bSourceAsIs = iLevels == 1 && BlurStepIsNegligible(m_fBlur, (1.0f + m_fBlur) * m_fBrightness);
+        if (!bSourceAsIs)
+            for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
     }
 
     CStageScope merge(STAGE_BLUR_MERGE);
     ID3DXEffect* pEffect = m_pMergeEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
-    g_hr = pEffect->SetFloat("birghtness", m_fBrightness);
     SetLevelTextures(pEffect, m_pLevels, kLevels);
+    float fBrightness = m_fBrightness;
+    if (bSourceAsIs) {
+        g_hr = pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
+        fBrightness *= kBlurTapSum * kBlurTapSum;
+    }
+    g_hr = pEffect->SetFloat("birghtness", fBrightness);
     DrawEffectQuad(*this, m_pMergeEffect, 0, m_iWidth, m_iHeight, fTime);
     m_pStates->PopStateStack();
 }

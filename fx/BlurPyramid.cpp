@@ -12,7 +12,18 @@ namespace {
 const char* const kLevelTextures[] = {"firstTexture",  "secondTexture", "thirdTexture",
                                       "fourthTexture", "fifthTexture",  "sixthTexture"};
 
+// The taps' weights at offsets 0 to 6, as the blur effects have them.
+constexpr float kTapWeights[7] = {0.199471f, 0.176033f, 0.120985f, 0.064759f, 0.026995f, 0.008764f, 0.002216f};
+
 }  // namespace
+
+bool BlurStepIsNegligible(float fStepTexels, float fGain) {
+    // A tap i steps away reads at most |i| × step × (the largest difference between neighbouring texels,
+    // 1) from the centre's value, so each pass moves a pixel by at most the sum of w(i) |i| step.
+    float fSpread = 0.0f;
+    for (int i = 1; i < 7; ++i) fSpread += 2.0f * kTapWeights[i] * static_cast<float>(i);
+    return 2.0f * fSpread * std::fabs(fStepTexels * fGain) < kNegligibleWeight;
+}
 
 CEffect* LoadEffectTechnique(int iResource, const char* szTechnique) {
     CEffect* pEffect = new CEffect();

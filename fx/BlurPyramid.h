@@ -9,6 +9,17 @@ class CEffect;
 class CRenderToTexture;
 class CTextureImage;
 
+// A quarter of an 8-bit step: a weight, or a difference, below it cannot move a pixel.
+inline constexpr float kNegligibleWeight = 0.25f / 255.0f;
+
+// What the blur effects' 13 taps weigh together: a level blurred with its taps on one point is its source
+// times this, once per pass.
+inline constexpr float kBlurTapSum = 0.998975f;
+
+// Whether a level blurred by both passes with taps `fStepTexels` apart, then scaled by `fGain`, is its
+// source times kBlurTapSum² × fGain to within kNegligibleWeight, however sharp the source.
+bool BlurStepIsNegligible(float fStepTexels, float fGain);
+
 // A new effect of `iResource` with `szTechnique` made current.
 CEffect* LoadEffectTechnique(int iResource, const char* szTechnique);
 

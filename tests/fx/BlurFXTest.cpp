@@ -63,7 +63,36 @@ protected:
             EXPECT_TRUE(NearRgb(level.At(static_cast<UINT>(64 + d), 48), Grey(static_cast<int>(255 * fxtest::KernelWeight(d) + 0.5f)), 1))
                 << "offset " << d;
     }
+
+    // Whether a frame at `fBlur` draws level 0: it is marked beforehand, and a level not drawn keeps the mark.
+    template <class FX>
+    bool DrawsLevelZero(float fBlur) {
+        FX fx;
+        fx.m_fBlur = fBlur;
+        fx.m_pLevels[0]->BeginRender();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, Rgb(255, 0, 255), 1.0f, 0);
+        fx.m_pLevels[0]->EndRender();
+        Frame(fx, [&] { Paint(Grey(100)); });
+        return !NearRgb(Surface(fx.m_pLevels[0]->m_pSurface).At(64, 48), Rgb(255, 0, 255));
+    }
 };
+
+// Level 0 is drawn unless its taps lie so close together that it would be the capture times the taps'
+// weight: the merge then reads the capture (the picture itself is checked at blur 0 below). Between, the
+// plain blur's five smaller levels are already negligible at 0.001 while level 0's taps are not.
+TEST_F(BlurFXTest, LevelZeroIsDrawnUnlessItsTapsLieOnOnePoint) {
+    struct Case {
+        bool bDof;
+        float fBlur;
+        bool bDrawn;
+    };
+    for (const Case& c : {Case{false, 0.0f, false}, Case{false, 1e-5f, false}, Case{false, 0.001f, true},
+                          Case{false, 1.0f, true}, Case{true, 0.0f, false}, Case{true, 1e-4f, false},
+                          Case{true, 0.01f, true}}) {
+        const bool bDrawn = c.bDof ? DrawsLevelZero<CBlur2FX>(c.fBlur) : DrawsLevelZero<CBlurFX>(c.fBlur);
+        EXPECT_EQ(bDrawn, c.bDrawn) << (c.bDof ? "depth of field" : "blur") << " at " << c.fBlur;
+    }
+}
 
 TEST_F(BlurFXTest, BlurZeroGivesTheCaptureTimesBrightness) {
     ExpectBlurZeroGivesTheCaptureTimesBrightness<CBlurFX>();
