@@ -178,8 +178,39 @@ void CTextureImage::EndDraw() {
     g_hr = pDevice->SetTransform(D3DTS_VIEW, &m_matSavedView);
 }
 
+bool CTextureImage::IsMagnified() const {
+    D3DSURFACE_DESC desc{};
+    if (!m_pTexture || FAILED(m_pTexture->GetLevelDesc(0, &desc)) || m_fWidth <= 0.0f || m_fHeight <= 0.0f) return false;
+    const float fTexelsWide = static_cast<float>(desc.Width), fTexelsHigh = static_cast<float>(desc.Height);
+    // Texels crossed per pixel along the top side (corner 0 to 1) and the left side (corner 0 to 3). The quad
+    // faces the camera at one depth, so these hold over all of it. A little margin keeps a driver's rounding
+    // of the level of detail on the magnified side.
+    auto texelsPerPixel = [&](const ImageTexCoord& a, const ImageTexCoord& b, float fPixels) {
+        return std::hypot((b.u - a.u) * fTexelsWide, (b.v - a.v) * fTexelsHigh) / fPixels;
+    };
+    constexpr float kLimit = 0.999f;
+    return texelsPerPixel(m_TexCoords[0], m_TexCoords[1], m_fWidth) < kLimit &&
+           texelsPerPixel(m_TexCoords[0], m_TexCoords[3], m_fHeight) < kLimit;
+}
+
 void CTextureImage::Update(float fTime) {
     BeginDraw(fTime);
-    g_hr = GetDevice()->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    IDirect3DDevice9* pDevice = GetDevice();
+    // Magnified all over, the texture is read from level 0 through the magnification filter whatever the
+    // other two filters say. Saying so lets the rasterizer skip a level of detail for every pixel.
+    const bool bMagnified = IsMagnified();
+    DWORD dwMinFilter = 0, dwMipFilter = 0, dwMagFilter = 0;
+    if (bMagnified) {
+        g_hr = pDevice->GetSamplerState(0, D3DSAMP_MINFILTER, &dwMinFilter);
+        g_hr = pDevice->GetSamplerState(0, D3DSAMP_MIPFILTER, &dwMipFilter);
+        g_hr = pDevice->GetSamplerState(0, D3DSAMP_MAGFILTER, &dwMagFilter);
+        g_hr = pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, dwMagFilter);
+        g_hr = pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    g_hr = pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    if (bMagnified) {
+        g_hr = pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, dwMinFilter);
+        g_hr = pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, dwMipFilter);
+    }
     EndDraw();
 }

@@ -34,6 +34,9 @@ public:
     void EndDraw();
     bool HasChanged();
     void BuildQuad();
+    // Whether the quad shows its texture at less than one texel a pixel along both of its sides, so that
+    // only level 0 is sampled, through the magnification filter.
+    bool IsMagnified() const;
 
     IDirect3DVertexBuffer9* m_pVertexBuffer;   // four ImageVertex, owned
     IDirect3DTexture9* m_pTexture;             // owned; null for the effect classes

@@ -126,6 +126,55 @@ TEST_F(TextureImageTest, ColourComponentsAreTruncatedToTheirLow8Bits) {
     }
 }
 
+// A texture of 16 x 16 texels whose levels are red, green, blue, then white, read with a point mip filter:
+// the colour drawn tells which level was sampled. A quad showing less than a texel a pixel along both sides
+// is magnified (level 0, whatever the minification filters); one texel a pixel or more is not, and keeps
+// its levels. The filters are the image's own again after the draw.
+TEST_F(TextureImageTest, OnlyAQuadMagnifiedAllOverSkipsTheLevelsAndItsColourSaysSo) {
+    struct Case {
+        float fWidth, fHeight;
+        float fUSpan, fVSpan;
+        bool bMagnified;
+        D3DCOLOR centre;
+    } cases[] = {
+        {64, 64, 1, 1, true, kRed},              // 0.25 texel a pixel
+        {64, 64, 0, 1, true, kRed},              // a stripe: one column of texels down the quad
+        {16, 16, 1, 1, false, kRed},             // one texel a pixel: level 0 by the minification side
+        {64, 64, 8, 1, false, 0xFF00FF00},       // two texels a pixel across: level 1
+        {4, 4, 1, 1, false, 0xFF0000FF},         // four: level 2
+    };
+    const D3DCOLOR levels[] = {kRed, 0xFF00FF00, 0xFF0000FF, kWhite, kWhite};
+    for (const Case& c : cases) {
+        CTextureImage image;
+        ASSERT_EQ(dev->CreateTexture(16, 16, 5, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &image.m_pTexture, nullptr), D3D_OK);
+        for (UINT level = 0; level < 5; ++level) {
+            D3DLOCKED_RECT r{};
+            ASSERT_EQ(image.m_pTexture->LockRect(level, &r, nullptr, 0), D3D_OK);
+            const UINT side = 16u >> level;
+            for (UINT y = 0; y < side; ++y)
+                for (UINT x = 0; x < side; ++x)
+                    *reinterpret_cast<D3DCOLOR*>(static_cast<unsigned char*>(r.pBits) + y * r.Pitch + x * 4) = levels[level];
+            image.m_pTexture->UnlockRect(level);
+        }
+        image.AddSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        image.AddSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        image.AddSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+        image.m_fWidth = c.fWidth;
+        image.m_fHeight = c.fHeight;
+        image.m_TexCoords[1].u = image.m_TexCoords[2].u = c.fUSpan;
+        image.m_TexCoords[2].v = image.m_TexCoords[3].v = c.fVSpan;
+        EXPECT_EQ(image.IsMagnified(), c.bMagnified) << c.fWidth << " pixels, " << c.fUSpan << " across";
+        Frame(image);
+        const D3DCOLOR centre = BackBuffer().At(static_cast<UINT>(c.fWidth / 2), static_cast<UINT>(c.fHeight / 2));
+        EXPECT_EQ(centre, c.centre) << c.fWidth << " pixels, " << c.fUSpan << " across: " << std::hex << centre;
+        DWORD dwMin = 0, dwMip = 0;
+        dev->GetSamplerState(0, D3DSAMP_MINFILTER, &dwMin);
+        dev->GetSamplerState(0, D3DSAMP_MIPFILTER, &dwMip);
+        EXPECT_EQ(dwMin, static_cast<DWORD>(D3DTEXF_POINT));
+        EXPECT_EQ(dwMip, static_cast<DWORD>(D3DTEXF_POINT));
+    }
+}
+
 TEST_F(TextureImageTest, OnlyAChangedParameterRebuildsTheQuad) {
     CTextureImage image;
     image.m_vPosition = D3DXVECTOR3(10, 20, 0);
