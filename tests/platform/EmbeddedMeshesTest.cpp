@@ -160,9 +160,11 @@ TEST(EmbeddedMeshes, MeshesAreSizedForTheirScenes) {
     EXPECT_GT(f.hi.y, b.hi.y + 5);
     EXPECT_GE(f.hi.z, b.hi.z);
     EXPECT_LE(f.lo.z, b.lo.z);
+    // The opening across: the inner edge of the straight sides, whose points lie only at their ends, level
+    // with where the corners begin (35.5 above and below the middle).
     float opening = 1e9f;
     for (const V3 p : frame[0].positions) {
-        if (std::fabs(p.y) < 1) opening = std::min(opening, std::fabs(p.x));
+        if (std::fabs(p.y) < 36) opening = std::min(opening, std::fabs(p.x));
     }
     EXPECT_LT(opening, b.hi.x);
     EXPECT_GT(opening, b.hi.x - 5);
