@@ -170,9 +170,13 @@ void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId) {
     m_pTvCube->Translate(vPlace.x, vPlace.y, vPlace.z);
     m_pTvCube->m_Brightness = pStore->GetFloat(szBrightnessId);
     m_pTvCube->Update(t);
+}
 
+void CLumarisScene2::DrawTelevisionFrame(float t) {
+    CXmlParser* pStore = GetScriptStore();
+    const D3DXVECTOR3 vPlace = pStore->GetD3DXVECTOR3("Scene2_TvPosition");
     m_pTvFrame->m_LerpPercent = pStore->GetFloat("Scene2_TvFrameLerpPercent");
-    m_pTvFrame->Rotate(s, 1.0f, 0.0f, 0.25f * t);
+    m_pTvFrame->Rotate(std::sin(0.1f * t), 1.0f, 0.0f, 0.25f * t);
     m_pTvFrame->Translate(vPlace.x, vPlace.y, vPlace.z);
     m_pTvFrame->Update(t);
 }
@@ -185,13 +189,15 @@ void CLumarisScene2::Render(float t) {
     Drift(t);
 
     CStageProfile& profile = GetStageProfile();
-    // The cubes and the sky look alike in both passes: drawn once into the render pass, which the glow
-    // pass then starts from. Only the television, brighter in the render pass, is drawn in each; its second
-    // drawing lies exactly on the first one's depths, which the depth test lets through.
+    // The cubes, the sky and the television's frame look alike in both passes: drawn once into the render
+    // pass, which the glow pass then starts from. Only the television's screen, brighter in the render pass,
+    // is drawn in each; its second drawing lies exactly on the first one's depths, which the depth test lets
+    // through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
     DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
     DrawSky(t);
+    DrawTelevisionFrame(t);
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
     DrawTelevision(t, "Scene2_TvBrightnessGlowPass");

@@ -48,5 +48,6 @@ public:
 private:
     void DrawSky(float fTime);
     void DrawCubes(float fTime);   // nearest the eye first
-    void DrawTelevision(float fTime, const char* szBrightnessId);
+    void DrawTelevision(float fTime, const char* szBrightnessId);   // the screen, at that brightness
+    void DrawTelevisionFrame(float fTime);
 };
