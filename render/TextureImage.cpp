@@ -198,8 +198,10 @@ void CTextureImage::Update(float fTime) {
     IDirect3DDevice9* pDevice = GetDevice();
     // Magnified all over, the texture is read from level 0 through the magnification filter whatever the
     // other two filters say. Saying so lets the rasterizer skip a level of detail for every pixel.
-    const bool bMagnified = IsMagnified();
-    DWORD dwMinFilter = 0, dwMipFilter = 0, dwMagFilter = 0;
+    // (Not where the levels are clamped to start below level 0: that is read as minified.)
+    DWORD dwMinFilter = 0, dwMipFilter = 0, dwMagFilter = 0, dwFirstLevel = 0;
+    g_hr = pDevice->GetSamplerState(0, D3DSAMP_MAXMIPLEVEL, &dwFirstLevel);
+    const bool bMagnified = dwFirstLevel == 0 && IsMagnified();
     if (bMagnified) {
         g_hr = pDevice->GetSamplerState(0, D3DSAMP_MINFILTER, &dwMinFilter);
         g_hr = pDevice->GetSamplerState(0, D3DSAMP_MIPFILTER, &dwMipFilter);

@@ -129,19 +129,22 @@ TEST_F(TextureImageTest, ColourComponentsAreTruncatedToTheirLow8Bits) {
 // A texture of 16 x 16 texels whose levels are red, green, blue, then white, read with a point mip filter:
 // the colour drawn tells which level was sampled. A quad showing less than a texel a pixel along both sides
 // is magnified (level 0, whatever the minification filters); one texel a pixel or more is not, and keeps
-// its levels. The filters are the image's own again after the draw.
+// its levels, as does a sampler whose levels start below level 0. The filters are the image's own again
+// after the draw.
 TEST_F(TextureImageTest, OnlyAQuadMagnifiedAllOverSkipsTheLevelsAndItsColourSaysSo) {
     struct Case {
         float fWidth, fHeight;
         float fUSpan, fVSpan;
+        DWORD dwFirstLevel;   // the sampler's D3DSAMP_MAXMIPLEVEL
         bool bMagnified;
         D3DCOLOR centre;
     } cases[] = {
-        {64, 64, 1, 1, true, kRed},              // 0.25 texel a pixel
-        {64, 64, 0, 1, true, kRed},              // a stripe: one column of texels down the quad
-        {16, 16, 1, 1, false, kRed},             // one texel a pixel: level 0 by the minification side
-        {64, 64, 8, 1, false, 0xFF00FF00},       // two texels a pixel across: level 1
-        {4, 4, 1, 1, false, 0xFF0000FF},         // four: level 2
+        {64, 64, 1, 1, 0, true, kRed},              // 0.25 texel a pixel
+        {64, 64, 0, 1, 0, true, kRed},              // a stripe: one column of texels down the quad
+        {16, 16, 1, 1, 0, false, kRed},             // one texel a pixel: level 0 by the minification side
+        {64, 64, 8, 1, 0, false, 0xFF00FF00},       // two texels a pixel across: level 1
+        {4, 4, 1, 1, 0, false, 0xFF0000FF},         // four: level 2
+        {64, 64, 1, 1, 1, true, 0xFF00FF00},        // magnified, but the levels start at 1: read as minified
     };
     const D3DCOLOR levels[] = {kRed, 0xFF00FF00, 0xFF0000FF, kWhite, kWhite};
     for (const Case& c : cases) {
@@ -159,6 +162,7 @@ TEST_F(TextureImageTest, OnlyAQuadMagnifiedAllOverSkipsTheLevelsAndItsColourSays
         image.AddSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
         image.AddSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         image.AddSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+        image.AddSamplerState(0, D3DSAMP_MAXMIPLEVEL, c.dwFirstLevel);
         image.m_fWidth = c.fWidth;
         image.m_fHeight = c.fHeight;
         image.m_TexCoords[1].u = image.m_TexCoords[2].u = c.fUSpan;
