@@ -159,25 +159,30 @@ void CLumarisScene2::DrawCubes(float t) {
     }
 }
 
+namespace {
+
+// The television's screen and frame turn and stand together.
+void PlaceTelevisionPart(CPositionHolder* pPart, float t) {
+    const D3DXVECTOR3 vPlace = GetScriptStore()->GetD3DXVECTOR3("Scene2_TvPosition");
+    pPart->Rotate(std::sin(0.1f * t), 1.0f, 0.0f, 0.25f * t);
+    pPart->Translate(vPlace.x, vPlace.y, vPlace.z);
+}
+
+}  // namespace
+
 void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId) {
     CXmlParser* pStore = GetScriptStore();
     m_pTvCube->m_fVideoStartTime = pStore->GetFloat("Scene1_EndTime");   // where the demo chooses this scene
-    const float s = std::sin(0.1f * t);
-    const D3DXVECTOR3 vPlace = pStore->GetD3DXVECTOR3("Scene2_TvPosition");
     m_pTvCube->m_DiffusePercent = pStore->GetFloat("Scene2_TvDiffusePercent");
     m_pTvCube->m_LerpPercent = pStore->GetFloat("Scene2_TvLerpPercent");
-    m_pTvCube->Rotate(s, 1.0f, 0.0f, 0.25f * t);
-    m_pTvCube->Translate(vPlace.x, vPlace.y, vPlace.z);
+    PlaceTelevisionPart(m_pTvCube, t);
     m_pTvCube->m_Brightness = pStore->GetFloat(szBrightnessId);
     m_pTvCube->Update(t);
 }
 
 void CLumarisScene2::DrawTelevisionFrame(float t) {
-    CXmlParser* pStore = GetScriptStore();
-    const D3DXVECTOR3 vPlace = pStore->GetD3DXVECTOR3("Scene2_TvPosition");
-    m_pTvFrame->m_LerpPercent = pStore->GetFloat("Scene2_TvFrameLerpPercent");
-    m_pTvFrame->Rotate(std::sin(0.1f * t), 1.0f, 0.0f, 0.25f * t);
-    m_pTvFrame->Translate(vPlace.x, vPlace.y, vPlace.z);
+    m_pTvFrame->m_LerpPercent = GetScriptStore()->GetFloat("Scene2_TvFrameLerpPercent");
+    PlaceTelevisionPart(m_pTvFrame, t);
     m_pTvFrame->Update(t);
 }
 
