@@ -78,13 +78,7 @@ void CBlur2FX::Update(float fTime) {
     CStageScope merge(STAGE_BLUR_MERGE);
     ID3DXEffect* pEffect = m_pDofEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
-    SetLevelTextures(pEffect, m_pLevels, kLevels);
-    float fBrightness = m_fBrightness;
-    if (bSourceAsIs) {
-        g_hr = pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
-        fBrightness *= kBlurTapSum * kBlurTapSum;
-    }
-    g_hr = pEffect->SetFloat("birghtness", fBrightness);
+    SetMergeInputs(pEffect, m_pLevels, kLevels, bSourceAsIs ? m_pSceneTarget : nullptr, m_fBrightness);
     DrawEffectQuad(*this, m_pDofEffect, 2, m_iWidth, m_iHeight, fTime);
     m_pStates->PopStateStack();
 }

@@ -54,6 +54,16 @@ void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, i
     for (int i = 0; i < iLevels; ++i) g_hr = pEffect->SetTexture(kLevelTextures[i], ppLevels[i]->m_pTexture);
 }
 
+void SetMergeInputs(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels, CRenderToTexture* pCapture,
+                    float fBrightness) {
+    SetLevelTextures(pEffect, ppLevels, iLevels);
+    if (pCapture) {
+        g_hr = pEffect->SetTexture("firstTexture", pCapture->m_pTexture);
+        fBrightness *= kBlurTapSum * kBlurTapSum;
+    }
+    g_hr = pEffect->SetFloat("birghtness", fBrightness);
+}
+
 void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime) {
     ID3DXEffect* pFx = pEffect->m_pEffect;
     g_hr = pFx->Begin(&pEffect->m_uPasses, 0);

@@ -34,6 +34,11 @@ void DeletePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempL
 // Sets "firstTexture", "secondTexture", ... (at most six) to the textures of the levels.
 void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels);
 
+// What a blur's merge reads: the levels' textures and "birghtness". Given `pCapture`, level 0 is read from
+// the capture itself, the taps' weight it would have had folded into the brightness.
+void SetMergeInputs(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels, CRenderToTexture* pCapture,
+                    float fBrightness);
+
 // Draws the image's full-target quad at iWidth × iHeight in pass uPass of the effect's current technique,
 // whose parameters the caller has set.
 void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime);
