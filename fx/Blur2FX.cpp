@@ -6,6 +6,7 @@
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
+#include "fx/TexelTaps.h"
 #include "render/D3DX.h"
 #include "render/StageProfile.h"
 
@@ -25,6 +26,7 @@ CBlur2FX::CBlur2FX()
       m_pTempLevels{},
       m_pStates(nullptr),
       m_pDofEffect(nullptr),
+      m_pTexelTaps(nullptr),
       m_pAnimators(nullptr) {
     CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 0, m_iWidth, m_iHeight, 1.0f, 10000.0f);
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 10000.0f);
@@ -34,6 +36,7 @@ CBlur2FX::CBlur2FX()
     m_pStates->AddSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     m_pStates->AddSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
     m_pDofEffect = LoadEffectTechnique(kDofEffect, "Dof");
+    m_pTexelTaps = new CTexelTaps(true);
     m_pAnimators = new CAnimatorHolder();
     m_fBlur = 3.0f;
     m_fBrightness = 1.0f;
@@ -44,6 +47,7 @@ CBlur2FX::~CBlur2FX() {
     DeletePyramidLevels(m_pLevels, m_pTempLevels, kLevels);
     delete m_pStates;
     delete m_pDofEffect;
+    delete m_pTexelTaps;
     delete m_pAnimators;
 }
 
@@ -92,5 +96,5 @@ void CBlur2FX::BlurLevel(int iLevel, float fTime) {
     const float fVerticalStep = (1.0f / static_cast<float>(h)) * m_fBlur;
     // Pass 0 (vertical) from the source into the temporary level, pass 1 (horizontal) from there into the level.
     BlurIntoLevel(*this, {m_pDofEffect, 0}, {m_pDofEffect, 1}, pSource, m_pTempLevels[iLevel], m_pLevels[iLevel], w,
-                  h, fHorizontalStep, fVerticalStep, fTime);
+                  h, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps);
 }

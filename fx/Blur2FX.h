@@ -9,6 +9,7 @@
 #include "render/TextureImage.h"
 
 class CBaseAnimator;
+class CTexelTaps;
 
 class CBlur2FX : public CTextureImage {
 public:
@@ -32,5 +33,6 @@ public:
     CRenderToTexture* m_pTempLevels[kLevels];    // owned; the vertical pass of each level
     CStateHolder* m_pStates;                     // owned; states for the whole run
     CEffect* m_pDofEffect;                       // owned; "Dof": vertical, horizontal, merge
+    CTexelTaps* m_pTexelTaps;                    // owned; the passes over a source of their own size, clamped
     CAnimatorHolder* m_pAnimators;               // owned; animators of m_fBlur and m_fBrightness
 };

@@ -6,6 +6,7 @@
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
+#include "fx/TexelTaps.h"
 #include "render/D3DX.h"
 #include "render/StageProfile.h"
 
@@ -27,6 +28,7 @@ CBlurFX::CBlurFX()
       m_pHorizontalEffect(nullptr),
       m_pVerticalEffect(nullptr),
       m_pMergeEffect(nullptr),
+      m_pTexelTaps(nullptr),
       m_pAnimators(nullptr) {
     CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 0, m_iWidth, m_iHeight, 1.0f, 5000.0f);
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 5000.0f);
@@ -35,6 +37,7 @@ CBlurFX::CBlurFX()
     m_pHorizontalEffect = LoadEffectTechnique(kBlurEffect, "blur");
     m_pVerticalEffect = LoadEffectTechnique(kBlurEffect, "blur");
     m_pMergeEffect = LoadEffectTechnique(kBlurEffect, "merge");
+    m_pTexelTaps = new CTexelTaps(false);
     m_pAnimators = new CAnimatorHolder();
     m_fBlur = 3.0f;
     m_fBrightness = 1.0f;
@@ -47,6 +50,7 @@ CBlurFX::~CBlurFX() {
     delete m_pHorizontalEffect;
     delete m_pVerticalEffect;
     delete m_pMergeEffect;
+    delete m_pTexelTaps;
     delete m_pAnimators;
 }
 
@@ -91,5 +95,5 @@ void CBlurFX::BlurLevel(int iLevel, float fTime) {
     const float fVerticalStep = (1.0f / (static_cast<float>(m_iHeight) / static_cast<float>(a))) * m_fBlur;
     // Pass 0 (vertical) from the source into the temporary level, pass 1 (horizontal) from there into the level.
     BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 1}, pSource, m_pTempLevels[iLevel],
-                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, fTime);
+                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps);
 }

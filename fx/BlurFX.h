@@ -9,6 +9,7 @@
 #include "render/TextureImage.h"
 
 class CBaseAnimator;
+class CTexelTaps;
 
 class CBlurFX : public CTextureImage {
 public:
@@ -34,5 +35,6 @@ public:
     CEffect* m_pHorizontalEffect;                // owned; "blur", pass 1
     CEffect* m_pVerticalEffect;                  // owned; "blur", pass 0
     CEffect* m_pMergeEffect;                     // owned; "merge"
+    CTexelTaps* m_pTexelTaps;                    // owned; the passes over a source of their own size
     CAnimatorHolder* m_pAnimators;               // owned; animators of m_fBlur and m_fBrightness
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/LastResult.h"
+#include "fx/TexelTaps.h"
 #include "render/Effect.h"
 #include "render/RenderToTexture.h"
 #include "render/TextureImage.h"
@@ -75,17 +76,23 @@ void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWid
     g_hr = pFx->End();
 }
 
-void BlurIntoLevel(CTextureImage& image, const SBlurPass& first, const SBlurPass& second, IDirect3DTexture9* pSource,
-                   CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth, int iHeight,
-                   float fHorizontalStep, float fVerticalStep, float fTime) {
+void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
+                   IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
+                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps) {
     struct Step {
         const SBlurPass& pass;
         IDirect3DTexture9* pSource;
         CRenderToTexture* pTarget;
+        float fStepU, fStepV;
     };
-    const Step steps[2] = {{first, pSource, pTempLevel}, {second, pTempLevel->m_pTexture, pLevel}};
+    const Step steps[2] = {{vertical, pSource, pTempLevel, 0.0f, fVerticalStep},
+                           {horizontal, pTempLevel->m_pTexture, pLevel, fHorizontalStep, 0.0f}};
     for (const Step& s : steps) {
         s.pTarget->BeginRender();
+        if (pTexelTaps && pTexelTaps->Draw(image, s.pSource, iWidth, iHeight, s.fStepU, s.fStepV, fTime)) {
+            s.pTarget->EndRender();
+            continue;
+        }
         ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
         g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);
         g_hr = pFx->SetFloat("verticalStepSize", fVerticalStep);

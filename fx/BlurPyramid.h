@@ -7,6 +7,7 @@
 
 class CEffect;
 class CRenderToTexture;
+class CTexelTaps;
 class CTextureImage;
 
 // A quarter of an 8-bit step: a weight, or a difference, below it cannot move a pixel.
@@ -48,8 +49,9 @@ struct SBlurPass {
     UINT uPass;
 };
 
-// One level: the first pass from pSource into pTempLevel, the second from there into pLevel; each sets
-// "horizontalStepSize", "verticalStepSize" and "firstTexture" and draws at iWidth × iHeight.
-void BlurIntoLevel(CTextureImage& image, const SBlurPass& first, const SBlurPass& second, IDirect3DTexture9* pSource,
-                   CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth, int iHeight,
-                   float fHorizontalStep, float fVerticalStep, float fTime);
+// One level: the vertical pass from pSource into pTempLevel, the horizontal from there into pLevel; each sets
+// "horizontalStepSize", "verticalStepSize" and "firstTexture" and draws at iWidth × iHeight. A pass
+// `pTexelTaps` can draw (a source as large as the level, a step of whole texels) it draws instead.
+void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
+                   IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
+                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps);

@@ -3,6 +3,7 @@
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
+#include "fx/TexelTaps.h"
 #include "render/D3DX.h"
 #include "render/StageProfile.h"
 
@@ -15,6 +16,7 @@ constexpr int kGlowEffect = 128;
 CGlowFX::CGlowFX()
     : m_iWidth(GetWindowWidth()),
       m_iHeight(GetWindowHeight()),
+      m_bBrightAtLevelSize(m_iWidth % 2 == 0 && m_iHeight % 2 == 0),
       m_fBlur(2.0f),
       m_pSceneTarget(nullptr),
       m_pLevels{},
@@ -23,11 +25,13 @@ CGlowFX::CGlowFX()
       m_pHorizontalEffect(nullptr),
       m_pVerticalEffect(nullptr),
       m_pMergeEffect(nullptr),
-      m_pBrightPassEffect(nullptr) {
+      m_pBrightPassEffect(nullptr),
+      m_pHalfBrightPassEffect(nullptr),
+      m_pTexelTaps(nullptr) {
     // Level k is half the size of level k - 1, level 0 already half the window.
     CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 1, m_iWidth, m_iHeight, 1.0f, 5000.0f);
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 5000.0f);
-    m_pBrightTarget = new CRenderToTexture(m_iWidth, m_iHeight, 0.01f, 5000.0f);
+    m_pBrightTarget = new CRenderToTexture(m_iWidth, m_iHeight, 0.01f, 5000.0f);   // storage only once drawn into
     AddRenderState(D3DRS_ZENABLE, FALSE);
     AddRenderState(D3DRS_ZWRITEENABLE, FALSE);
     SetAlphaBlend(D3DBLEND_ONE, D3DBLEND_ONE);
@@ -35,6 +39,8 @@ CGlowFX::CGlowFX()
     m_pVerticalEffect = LoadEffectTechnique(kGlowEffect, "vertical_blur");
     m_pHorizontalEffect = LoadEffectTechnique(kGlowEffect, "horizontal_blur");
     m_pBrightPassEffect = LoadEffectTechnique(kGlowEffect, "bright_pass");
+    m_pHalfBrightPassEffect = LoadEffectTechnique(kGlowEffect, "half_bright_pass");
+    m_pTexelTaps = new CTexelTaps(false);
     m_fBlur = 2.0f;
 }
 
@@ -46,6 +52,8 @@ CGlowFX::~CGlowFX() {
     delete m_pVerticalEffect;
     delete m_pMergeEffect;
     delete m_pBrightPassEffect;
+    delete m_pHalfBrightPassEffect;
+    delete m_pTexelTaps;
 }
 
 void CGlowFX::BeginCapture() { m_pSceneTarget->BeginRender(); }
@@ -63,10 +71,12 @@ void CGlowFX::Process() {
 
     CStageScope bright(STAGE_GLOW_BRIGHT);
     // The bright target was just cleared to opaque black, so the additive quad writes the bright pass as is.
-    m_pBrightTarget->BeginRender();
-    g_hr = m_pBrightPassEffect->m_pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
-    DrawEffectQuad(*this, m_pBrightPassEffect, 0, m_iWidth, m_iHeight, 0.0f);
-    m_pBrightTarget->EndRender();
+    CRenderToTexture* pBright = m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget;
+    CEffect* pEffect = m_bBrightAtLevelSize ? m_pHalfBrightPassEffect : m_pBrightPassEffect;
+    pBright->BeginRender();
+    g_hr = pEffect->m_pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
+    DrawEffectQuad(*this, pEffect, 0, pBright->m_iWidth, pBright->m_iHeight, 0.0f);
+    pBright->EndRender();
 
     CStageScope levels(STAGE_GLOW_LEVELS);
     PushStateStack();
@@ -77,12 +87,14 @@ void CGlowFX::Process() {
 
 void CGlowFX::BlurLevel(int iLevel) {
     const int a = PyramidDivisor(iLevel + 1);
-    IDirect3DTexture9* pSource = iLevel == 0 ? m_pBrightTarget->m_pTexture : m_pLevels[iLevel - 1]->m_pTexture;
+    const CRenderToTexture* pSource =
+        iLevel > 0 ? m_pLevels[iLevel - 1] : m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget;
     const float fHorizontalStep = (1.0f / (static_cast<float>(m_iWidth) / static_cast<float>(a))) * m_fBlur;
     const float fVerticalStep = (1.0f / (static_cast<float>(m_iHeight) / static_cast<float>(a))) * m_fBlur;
     // The vertical blur from the source into the temporary level, the horizontal from there into the level.
-    BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 0}, pSource, m_pTempLevels[iLevel],
-                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, 0.0f);
+    BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 0}, pSource->m_pTexture,
+                  m_pTempLevels[iLevel], m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep,
+                  fVerticalStep, 0.0f, m_pTexelTaps);
 }
 
 void CGlowFX::Update(float fTime) {

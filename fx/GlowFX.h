@@ -6,6 +6,8 @@
 #include "render/RenderToTexture.h"
 #include "render/TextureImage.h"
 
+class CTexelTaps;
+
 class CGlowFX : public CTextureImage {
 public:
     static constexpr int kLevels = 4;
@@ -25,13 +27,21 @@ public:
     void Update(float fTime) override;
 
     int m_iWidth, m_iHeight;                     // full size
+    // Whether the bright pass is drawn at level 0's size, into level 0, which its vertical pass reads and
+    // leaves free. At an even size each of level 0's taps reads four whole texels of a full-size bright
+    // target, halfway between them: a half-size one holding what those reads give makes the same levels,
+    // but at the top and bottom rows when the addressing in force clamps, where the full-size taps beyond
+    // the border read the edge row only. Set at even sizes.
+    bool m_bBrightAtLevelSize;
     float m_fBlur;                               // "blur" of the merge; also scales the sample step
     CRenderToTexture* m_pSceneTarget;            // owned; the capture
     CRenderToTexture* m_pLevels[kLevels];        // owned; level k is the size divided by 2^(k+1)
     CRenderToTexture* m_pTempLevels[kLevels];    // owned; the vertical pass of each level
-    CRenderToTexture* m_pBrightTarget;           // owned; the bright pass
+    CRenderToTexture* m_pBrightTarget;           // owned; the full-size bright pass, unused at level size
     CEffect* m_pHorizontalEffect;                // owned
     CEffect* m_pVerticalEffect;                  // owned
     CEffect* m_pMergeEffect;                     // owned
     CEffect* m_pBrightPassEffect;                // owned
+    CEffect* m_pHalfBrightPassEffect;            // owned; the bright pass at level size
+    CTexelTaps* m_pTexelTaps;                    // owned; the passes over a source of their own size
 };

@@ -50,6 +50,8 @@ list(APPEND LUMARIS_EMBEDDED_TARGETS lumaris_pictures lumaris_skies lumaris_mesh
 lumaris_embed("RCDATA" 128 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Glow128.fx)
 lumaris_embed("RCDATA" 129 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Blur129.fx)
 lumaris_embed("RCDATA" 130 ${CMAKE_CURRENT_SOURCE_DIR}/effects/Dof130.fx)
+# Their blur passes over a source as large as the target, drawn as point reads.
+lumaris_embed("RCDATA" 156 ${CMAKE_CURRENT_SOURCE_DIR}/effects/TexelTaps.fx)
 # Effect texts of the reflective object and the television cube.
 lumaris_embed("RCDATA" 127 ${CMAKE_CURRENT_SOURCE_DIR}/effects/reflect_bumpmap.fx)
 lumaris_embed("RCDATA" 131 ${CMAKE_CURRENT_SOURCE_DIR}/effects/tvcube_bumpmap.fx)

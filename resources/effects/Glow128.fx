@@ -19,6 +19,7 @@ sampler2D thirdSampler { Texture = thirdTexture; MinFilter = LINEAR; MagFilter =
 sampler2D fourthSampler { Texture = fourthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
 sampler2D fifthSampler { Texture = fifthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
 sampler2D sixthSampler { Texture = sixthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+sampler2D texelSampler { Texture = firstTexture; MinFilter = POINT; MagFilter = POINT; MipFilter = NONE; }
 
 common {
     const float kMiddleGrey = 0.18;
@@ -32,6 +33,16 @@ common {
         for (int i = -6; i <= 6; ++i) sum += texture(firstSampler, uv + float(i) * step) * kWeights[abs(i)];
         return sum;
     }
+
+    vec3 Bright(vec3 c) {
+        c *= kMiddleGrey / (Luminance + 0.001);
+        c *= 1.0 + c / (kWhiteCutoff * kWhiteCutoff);
+        c = max(c - 5.0, 0.0);
+        return c / (10.0 + c);
+    }
+
+    // In 8-bit steps, as an 8-bit target holds it.
+    vec3 Bright8(vec3 c) { return floor(Bright(c) * 255.0 + 0.5); }
 }
 
 pixel VerticalBlur { oColor = Blur13(vTexCoord0.xy, vec2(0.0, verticalStepSize)); }
@@ -46,16 +57,23 @@ pixel Merge {
     oColor = vec4(c / 4.0 * (1.0 + blur), 1.0);
 }
 
-pixel BrightPass {
-    vec3 c = texture(firstSampler, vTexCoord0.xy).rgb;
-    c *= kMiddleGrey / (Luminance + 0.001);
-    c *= 1.0 + c / (kWhiteCutoff * kWhiteCutoff);
-    c = max(c - 5.0, 0.0);
-    c /= 10.0 + c;
-    oColor = vec4(c, 1.0);
+pixel BrightPass { oColor = vec4(Bright(texture(firstSampler, vTexCoord0.xy).rgb), 1.0); }
+
+// The bright pass at half size: each pixel is what a linear read at the shared corner of the four texels it
+// covers takes from a full-size bright target. That read mixes 8-bit texels along u, then along v, each
+// halfway mix rounded up.
+pixel HalfBrightPass {
+    vec2 d = 0.5 / vec2(textureSize(texelSampler, 0));
+    vec2 uv = vTexCoord0.xy;
+    vec3 near = ceil((Bright8(texture(texelSampler, uv + vec2(-d.x, -d.y)).rgb) +
+                      Bright8(texture(texelSampler, uv + vec2(d.x, -d.y)).rgb)) / 2.0);
+    vec3 far = ceil((Bright8(texture(texelSampler, uv + vec2(-d.x, d.y)).rgb) +
+                     Bright8(texture(texelSampler, uv + vec2(d.x, d.y)).rgb)) / 2.0);
+    oColor = vec4(ceil((near + far) / 2.0) / 255.0, 1.0);
 }
 
 technique vertical_blur { pass p0 { pixel = VerticalBlur; } }
 technique horizontal_blur { pass p0 { pixel = HorizontalBlur; } }
 technique merge { pass p0 { pixel = Merge; } }
 technique bright_pass { pass p0 { pixel = BrightPass; } }
+technique half_bright_pass { pass p0 { pixel = HalfBrightPass; } }

@@ -31,10 +31,11 @@ protected:
     }
 };
 
+// A flat capture's bright pass comes through the blur into level 0 as it is, but for the taps' weight.
 TEST_F(GlowFXTest, WhiteCaptureSaturatesTheTarget) {
     CGlowFX glow;
     const auto f = Frame(glow, Grey(255), Grey(0));
-    EXPECT_TRUE(NearRgb(Surface(glow.m_pBrightTarget->m_pSurface).At(64, 48), Grey(84)));
+    EXPECT_TRUE(NearRgb(Surface(glow.m_pLevels[0]->m_pSurface).At(32, 24), Grey(84)));
     EXPECT_TRUE(NearRgb(f.At(64, 48), Grey(255), 0));
     EXPECT_TRUE(NearRgb(f.At(0, 95), Grey(255), 0));
 }
@@ -42,7 +43,7 @@ TEST_F(GlowFXTest, WhiteCaptureSaturatesTheTarget) {
 TEST_F(GlowFXTest, DarkCaptureAddsNothing) {
     CGlowFX glow;
     const auto f = Frame(glow, Grey(153), Rgb(20, 40, 60));
-    EXPECT_TRUE(NearRgb(Surface(glow.m_pBrightTarget->m_pSurface).At(64, 48), Grey(0), 0));
+    EXPECT_TRUE(NearRgb(Surface(glow.m_pLevels[0]->m_pSurface).At(32, 24), Grey(0), 0));
     EXPECT_TRUE(NearRgb(f.At(64, 48), Rgb(20, 40, 60), 0));
     EXPECT_TRUE(NearRgb(f.At(127, 0), Rgb(20, 40, 60), 0));
 }
@@ -107,6 +108,52 @@ TEST_F(GlowFXTest, AContinuedCaptureStartsFromTheCurrentPictureOrFromBlack) {
     }
 }
 
+// At an even size the bright pass drawn at level 0's size makes the levels the full-size one makes: every
+// texel of every level where the addressing wraps; where it clamps, level 0 away from its top and bottom
+// twelve rows, which taps beyond the border reach.
+TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
+    // Bright enough to pass, with odd and even neighbours unlike, so a shifted or rounded read shows.
+    IDirect3DTexture9* picture = Picture(m_iWidth, m_iHeight, [](int x, int y) {
+        const unsigned h = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u);
+        return Rgb(150 + static_cast<int>(h % 106), 150 + static_cast<int>((h >> 8) % 106), 150 + static_cast<int>((h >> 16) % 106));
+    });
+    const DWORD addressings[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP};
+    for (DWORD addressing : addressings) {
+        std::vector<platform::gfx::Image> levels[2];
+        for (int atLevelSize = 0; atLevelSize < 2; ++atLevelSize) {
+            CGlowFX glow;
+            glow.m_bBrightAtLevelSize = atLevelSize != 0;
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+            dev->BeginScene();
+            glow.BeginCapture();
+            CTextureImage image;
+            image.m_pTexture = picture;
+            picture->AddRef();
+            image.m_fWidth = static_cast<float>(m_iWidth);
+            image.m_fHeight = static_cast<float>(m_iHeight);
+            image.CTextureImage::Update(0.0f);
+            glow.Process();
+            dev->EndScene();
+            for (int k = 0; k < CGlowFX::kLevels; ++k) levels[atLevelSize].push_back(Surface(glow.m_pLevels[k]->m_pSurface));
+        }
+        const int levelCount = addressing == D3DTADDRESS_WRAP ? CGlowFX::kLevels : 1;
+        for (int k = 0; k < levelCount; ++k) {
+            const platform::gfx::Image &full = levels[0][k], &half = levels[1][k];
+            ASSERT_EQ(full.width, half.width);
+            const UINT firstRow = addressing == D3DTADDRESS_WRAP ? 0 : 12;
+            int unlike = 0, bright = 0;
+            for (UINT y = firstRow; y + firstRow < full.height; ++y)
+                for (UINT x = 0; x < full.width; ++x) {
+                    unlike += full.At(x, y) != half.At(x, y);
+                    bright += fxtest::Red(full.At(x, y)) > 20;
+                }
+            EXPECT_EQ(unlike, 0) << "level " << k << ", addressing " << addressing;
+            EXPECT_GT(bright, 0) << "level " << k << " holds a glow";
+        }
+    }
+}
+
 class GlowWindow800 : public fxtest::FxTest {
 protected:
     GlowWindow800() : FxTest(800, 600) {}
@@ -136,11 +183,14 @@ TEST_F(GlowWindow800, LevelsAreHalfToOneSixteenthOfTheWindow) {
     EXPECT_FLOAT_EQ(glow.m_pBrightTarget->m_fNear, 0.01f);
     EXPECT_FLOAT_EQ(glow.m_pSceneTarget->m_fNear, 1.0f);
     EXPECT_FLOAT_EQ(glow.m_fBlur, 2.0f);
-    // Effects load in the order merge, vertical, horizontal, bright pass.
+    // Effects load in the order merge, vertical, horizontal, bright pass; then the bright pass at level size
+    // and the point-read blur.
     std::vector<std::string> techniques;
     for (std::size_t i = from; i < lines.size(); ++i)
         if (lines[i].rfind("- Initiate technice: ", 0) == 0) techniques.push_back(lines[i].substr(21));
-    EXPECT_EQ(techniques, (std::vector<std::string>{"merge", "vertical_blur", "horizontal_blur", "bright_pass"}));
+    EXPECT_EQ(techniques, (std::vector<std::string>{"merge", "vertical_blur", "horizontal_blur", "bright_pass",
+                                                    "half_bright_pass", "blur"}));
+    EXPECT_TRUE(glow.m_bBrightAtLevelSize);
 }
 
 }  // namespace

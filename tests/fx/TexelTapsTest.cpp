@@ -1,0 +1,112 @@
+// The blur passes read texel for texel: which steps qualify, and that the point reads draw, pixel for pixel,
+// what the linear taps of the blur effects draw, with the device's addressing or clamped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "FxTestSupport.h"
+#include "fx/BlurPyramid.h"
+#include "fx/TexelTaps.h"
+#include "render/Effect.h"
+#include "render/RenderToTexture.h"
+
+namespace {
+
+using fxtest::Rgb;
+
+TEST(TexelTapsStep, OnlyWholeTexelStepsQualify) {
+    const struct {
+        float fStep;
+        bool bWhole;
+    } cases[] = {{0.0f, true},   {2.0f, true},   {2.0000002f, true}, {1.9999998f, true},   {-3.0f, true},
+                 {2.01f, false}, {0.5f, false},  {1.999f, false},    {std::nanf(""), false},
+                 {std::numeric_limits<float>::infinity(), false}};
+    for (const auto& c : cases) EXPECT_EQ(IsWholeTexelStep(c.fStep), c.bWhole) << c.fStep;
+}
+
+class TexelTapsTest : public fxtest::FxTest {
+protected:
+    // Both passes of one level from `source` through `effect`'s passes 0 (vertical) and 1 (horizontal), or
+    // through `taps` where it can draw them: the temporary level and the level.
+    struct Level {
+        platform::gfx::Image temp, level;
+    };
+    Level Blur(CEffect* effect, CTexelTaps* taps, IDirect3DTexture9* source, float fStepTexels) {
+        CRenderToTexture temp(m_iWidth, m_iHeight, 1.0f, 100.0f), level(m_iWidth, m_iHeight, 1.0f, 100.0f);
+        CTextureImage image;
+        dev->BeginScene();
+        BlurIntoLevel(image, {effect, 0}, {effect, 1}, source, &temp, &level, m_iWidth, m_iHeight,
+                      fStepTexels / static_cast<float>(m_iWidth), fStepTexels / static_cast<float>(m_iHeight), 0.0f, taps);
+        dev->EndScene();
+        return {Surface(temp.m_pSurface), Surface(level.m_pSurface)};
+    }
+    IDirect3DTexture9* Noise(int w, int h) {
+        return Picture(w, h, [](int x, int y) {
+            const unsigned v = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
+            return Rgb(static_cast<int>(v % 256), static_cast<int>((v >> 8) % 256), static_cast<int>((v >> 16) % 256));
+        });
+    }
+    static int Unlike(const platform::gfx::Image& a, const platform::gfx::Image& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+        return a.pixels.size() == b.pixels.size() ? n : -1;
+    }
+};
+
+// The blur pyramid's effect keeps the device's addressing, the depth-of-field one clamps: the point reads
+// match each, wrapping and clamping, at whole steps of one to seven texels.
+TEST_F(TexelTapsTest, PointReadsDrawWhatTheLinearTapsDraw) {
+    IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
+    const struct {
+        int iResource;
+        const char* szTechnique;
+        bool bClamp;
+    } effects[] = {{129, "blur", false}, {130, "Dof", true}};
+    for (const auto& e : effects) {
+        CEffect* linear = LoadEffectTechnique(e.iResource, e.szTechnique);
+        CTexelTaps taps(e.bClamp);
+        for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+            for (float fStep : {1.0f, 3.0f, 7.0f}) {
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+                const Level expected = Blur(linear, nullptr, source, fStep);
+                const Level actual = Blur(linear, &taps, source, fStep);
+                EXPECT_EQ(Unlike(actual.temp, expected.temp), 0) << e.szTechnique << " vertical, step " << fStep << ", addressing " << addressing;
+                EXPECT_EQ(Unlike(actual.level, expected.level), 0) << e.szTechnique << " horizontal, step " << fStep << ", addressing " << addressing;
+            }
+        delete linear;
+    }
+}
+
+// What the point reads cannot stand for is left to the linear taps: a step between texels, or a source of
+// another size than the target, whose pixels then fall between texels.
+TEST_F(TexelTapsTest, StepsBetweenTexelsAndSourcesOfAnotherSizeAreNotDrawn) {
+    CTexelTaps taps(false);
+    CTextureImage image;
+    CRenderToTexture target(m_iWidth, m_iHeight, 1.0f, 100.0f);
+    const struct {
+        const char* what;
+        IDirect3DTexture9* source;
+        float fStepTexels;
+        bool bDrawn;
+    } cases[] = {{"whole step", Noise(m_iWidth, m_iHeight), 2.0f, true},
+                 {"half a texel more", Noise(m_iWidth, m_iHeight), 2.5f, false},
+                 {"twice as large", Noise(2 * m_iWidth, 2 * m_iHeight), 2.0f, false},
+                 {"no source", nullptr, 2.0f, false}};
+    for (const auto& c : cases)
+        for (bool bVertical : {true, false}) {
+            dev->BeginScene();
+            target.BeginRender();
+            const float fStepU = bVertical ? 0.0f : c.fStepTexels / static_cast<float>(m_iWidth);
+            const float fStepV = bVertical ? c.fStepTexels / static_cast<float>(m_iHeight) : 0.0f;
+            EXPECT_EQ(taps.Draw(image, c.source, m_iWidth, m_iHeight, fStepU, fStepV, 0.0f), c.bDrawn)
+                << c.what << (bVertical ? ", vertical" : ", horizontal");
+            target.EndRender();
+            dev->EndScene();
+            EXPECT_EQ(fxtest::Red(Surface(target.m_pSurface).At(5, 5)) != 0 || fxtest::Green(Surface(target.m_pSurface).At(5, 5)) != 0, c.bDrawn)
+                << c.what << ": a pass drawn leaves the noise's blur, a pass refused the cleared black";
+        }
+}
+
+}  // namespace
