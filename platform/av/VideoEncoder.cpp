@@ -276,14 +276,16 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     }
 
     // The quantiser fixes the quality (18: visually lossless); the preset only trades file size for time.
-    // superfast costs 40 % less CPU than veryfast for files about 12 % larger, and the encoder shares the
-    // cores with a software renderer. No B-frames: x264 holds a frame and its lookahead per B-frame (18 MB
+    // In this mode x264enc would also cap the rate at its "bitrate" (2 Mbit/s), a third to a half of what
+    // the production takes at 800 x 600: an empty rate buffer turns the cap off. ultrafast takes about a
+    // third less CPU than superfast for files 10 to 20 % larger, and the encoder shares the cores with a
+    // software renderer. No B-frames: x264 holds a frame and its lookahead per B-frame (18 MB
     // at 800 x 600) for files about 4 % smaller, and frames in decode order let a part that Matroska keeps
     // without decode times be remuxed into an .mp4.
     const std::string encoder =
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
-            : "video/x-raw,format=I420 ! x264enc speed-preset=superfast trellis=false pass=qual quantizer=18 key-int-max=" +
+            : "video/x-raw,format=I420 ! x264enc speed-preset=ultrafast pass=qual quantizer=18 vbv-buf-capacity=0 key-int-max=" +
                   std::to_string(settings.fps * 2) + " bframes=0 threads=" + std::to_string(EncoderThreads());
     // The source's own streaming thread converts and encodes: no queue in between to hold more raw frames.
     std::string description = "appsrc name=video format=time ! videoconvert ! " + encoder + " ! queue ! " +

@@ -116,6 +116,33 @@ TEST(VideoEncoder, KeptFramesAreEncodedWhereTheyLieAndLetGo) {
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(reds[i], i * 25, 6) << "frame " << i;
 }
 
+// The quality is the quantiser's alone: a second of noise, which keeps its bits at any quality, fills far
+// more than x264enc's default 2 Mbit/s (about 410 kB with its buffer) would let through.
+TEST(VideoEncoder, NoiseKeepsItsQualityRatherThanABitrate) {
+    gst_init(nullptr, nullptr);
+    testmedia::TempDir dir;
+    platform::av::VideoEncoderSettings settings;
+    settings.path = dir / "noise.mkv";
+    settings.width = 320;
+    settings.height = 240;
+    settings.fps = 25;
+    std::string error;
+    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    ASSERT_NE(encoder, nullptr) << error;
+    std::uint32_t state = 12345;
+    std::vector<std::uint8_t> bgrx(320 * 240 * 4);
+    for (int i = 0; i < 25; ++i) {
+        for (std::uint8_t& b : bgrx) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+        ASSERT_TRUE(encoder->Push(bgrx.data(), 320 * 4)) << encoder->Error();
+    }
+    ASSERT_TRUE(encoder->Finish()) << encoder->Error();
+    encoder.reset();
+    struct stat st {};
+    ASSERT_EQ(stat(settings.path.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 1000000) << "bytes for a second of noise";
+    EXPECT_EQ(FramesIn(settings.path), 25);
+}
+
 TEST(VideoEncoder, AFileThatTakesNoDataHoldsPushBackWithinABoundAndGetsEveryFrameLater) {
     gst_init(nullptr, nullptr);
     testmedia::TempDir dir;
