@@ -179,6 +179,13 @@ void CLumarisScene1::DrawCubes(float fTime) {
     }
 }
 
+void CLumarisScene1::DrawTelevision(float fTime, float fBrightness, float fSecondBrightness) {
+    scene::TurnTelevision(m_pTvCube, fTime);
+    m_pTvCube->m_Brightness = fBrightness;
+    m_pTvCube->m_SecondBrightness = fSecondBrightness;
+    m_pTvCube->Update(fTime);
+}
+
 void CLumarisScene1::Render(float t) {
     CXmlParser* pStore = GetScriptStore();
     m_pPrevCamera = GetGlobalCamera();
@@ -192,9 +199,9 @@ void CLumarisScene1::Render(float t) {
 
     CStageProfile& profile = GetStageProfile();
     // The sky and the cubes look alike in both passes: drawn once into the render pass (the back buffer
-    // until clip three blurs it), which the glow pass then starts from. The stripes and the dimmer
-    // television are the glow pass's own; the render pass's television lies exactly on the glow's
-    // depths, which the depth test lets through.
+    // until clip three blurs it), which the glow pass then starts from. The stripes are the glow pass's
+    // own. The television, dimmer in the glow pass, is drawn into both passes at once where the device
+    // can; else the render pass's lies exactly on the glow's depths, which the depth test lets through.
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
     profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
@@ -205,16 +212,14 @@ void CLumarisScene1::Render(float t) {
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
     m_pStripe->Update(t);
-    scene::TurnTelevision(m_pTvCube, t);
-    m_pTvCube->m_Brightness = 0.3f;
-    m_pTvCube->Update(t);
+    const bool bBothPasses = m_pGlow->BeginDrawingIntoBoth();
+    DrawTelevision(t, 0.3f, 0.5f);
+    m_pGlow->EndDrawingIntoBoth();
     m_pStripe->Update(t);
     m_pGlow->EndCapture();
 
     profile.Switch(STAGE_RENDER_CAPTURE);
-    scene::TurnTelevision(m_pTvCube, t);
-    m_pTvCube->m_Brightness = 0.5f;
-    m_pTvCube->Update(t);
+    if (!bBothPasses) DrawTelevision(t, 0.5f);
     m_pGlow->Process();
     m_pGlow->Update(t);
     m_pStripe->Update(t);

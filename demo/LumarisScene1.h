@@ -53,4 +53,6 @@ public:
 
 private:
     void DrawCubes(float fTime);
+    // The television at fBrightness, and at fSecondBrightness into a render target 1.
+    void DrawTelevision(float fTime, float fBrightness, float fSecondBrightness = 1.0f);
 };

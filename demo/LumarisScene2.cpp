@@ -170,13 +170,14 @@ void PlaceTelevisionPart(CPositionHolder* pPart, float t) {
 
 }  // namespace
 
-void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId) {
+void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId, const char* szSecondBrightnessId) {
     CXmlParser* pStore = GetScriptStore();
     m_pTvCube->m_fVideoStartTime = pStore->GetFloat("Scene1_EndTime");   // where the demo chooses this scene
     m_pTvCube->m_DiffusePercent = pStore->GetFloat("Scene2_TvDiffusePercent");
     m_pTvCube->m_LerpPercent = pStore->GetFloat("Scene2_TvLerpPercent");
     PlaceTelevisionPart(m_pTvCube, t);
     m_pTvCube->m_Brightness = pStore->GetFloat(szBrightnessId);
+    if (szSecondBrightnessId) m_pTvCube->m_SecondBrightness = pStore->GetFloat(szSecondBrightnessId);
     m_pTvCube->Update(t);
 }
 
@@ -195,9 +196,9 @@ void CLumarisScene2::Render(float t) {
 
     CStageProfile& profile = GetStageProfile();
     // The cubes, the sky and the television's frame look alike in both passes: drawn once into the render
-    // pass, which the glow pass then starts from. Only the television's screen, brighter in the render pass,
-    // is drawn in each; its second drawing lies exactly on the first one's depths, which the depth test lets
-    // through.
+    // pass, which the glow pass then starts from. Only the television's screen is brighter in the render
+    // pass: drawn into both passes at once where the device can, else in each, the second drawing lying
+    // exactly on the first one's depths, which the depth test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
     DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
@@ -205,10 +206,12 @@ void CLumarisScene2::Render(float t) {
     DrawTelevisionFrame(t);
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
-    DrawTelevision(t, "Scene2_TvBrightnessGlowPass");
+    const bool bBothPasses = m_pGlow->BeginDrawingIntoBoth();
+    DrawTelevision(t, "Scene2_TvBrightnessGlowPass", "Scene2_TvBrightnessRenderPass");
+    m_pGlow->EndDrawingIntoBoth();
     m_pGlow->EndCapture();
     profile.Switch(STAGE_RENDER_CAPTURE);
-    DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
+    if (!bBothPasses) DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
     m_pGlow->Process();
     m_pGlow->Update(t);
     profile.Switch(STAGE_OVERLAYS);

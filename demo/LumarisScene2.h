@@ -48,6 +48,7 @@ public:
 private:
     void DrawSky(float fTime);
     void DrawCubes(float fTime);   // nearest the eye first
-    void DrawTelevision(float fTime, const char* szBrightnessId);   // the screen, at that brightness
+    // The screen at that brightness, and at the second one (when named) into a render target 1.
+    void DrawTelevision(float fTime, const char* szBrightnessId, const char* szSecondBrightnessId = nullptr);
     void DrawTelevisionFrame(float fTime);
 };

@@ -141,10 +141,11 @@ void CLumarisScene4::DrawSharedScene(float t) {
     m_pStripe->Update(t);
 }
 
-void CLumarisScene4::DrawTelevision(float t, float fTvBrightness) {
+void CLumarisScene4::DrawTelevision(float t, float fTvBrightness, float fSecondBrightness) {
     m_pTvCube->m_fVideoStartTime = GetScriptStore()->GetFloat("Scene2_EndTime");   // where the demo chooses this scene
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = fTvBrightness;
+    m_pTvCube->m_SecondBrightness = fSecondBrightness;
     m_pTvCube->Update(t);
 }
 
@@ -159,17 +160,20 @@ void CLumarisScene4::Render(float t) {
     CStageProfile& profile = GetStageProfile();
     // Everything but the television looks alike in both passes: drawn once into the render pass, which
     // the glow pass then starts from (keeping the render pass's projection: only depths differ from the
-    // glow's own). The television is drawn in each; its second drawing lies exactly on the first one's
-    // depths, which the depth test lets through.
+    // glow's own). The television, dimmer in the glow pass, is drawn into both passes at once where the
+    // device can; else in each, the second drawing lying exactly on the first one's depths, which the depth
+    // test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
     DrawSharedScene(t);
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
-    DrawTelevision(t, 0.3f);
+    const bool bBothPasses = m_pGlow->BeginDrawingIntoBoth();
+    DrawTelevision(t, 0.3f, 0.5f);
+    m_pGlow->EndDrawingIntoBoth();
     m_pGlow->EndCapture();
     profile.Switch(STAGE_RENDER_CAPTURE);
-    DrawTelevision(t, 0.5f);
+    if (!bBothPasses) DrawTelevision(t, 0.5f);
     m_pStripe->Update(t);
     m_pGlow->Process();
     m_pGlow->Update(t);

@@ -45,5 +45,6 @@ public:
 
 private:
     void DrawSharedScene(float fTime);   // the sky, the stripes and the ring: alike in both passes
-    void DrawTelevision(float fTime, float fTvBrightness);
+    // The television at fTvBrightness, and at fSecondBrightness into a render target 1.
+    void DrawTelevision(float fTime, float fTvBrightness, float fSecondBrightness = 1.0f);
 };

@@ -64,6 +64,10 @@ void CGlowFX::ContinueCapture() {
     if (FAILED(m_pSceneTarget->BeginRenderFromCurrent())) m_pSceneTarget->BeginRender();
 }
 
+bool CGlowFX::BeginDrawingIntoBoth() { return SUCCEEDED(m_pSceneTarget->DrawIntoSavedToo()); }
+
+void CGlowFX::EndDrawingIntoBoth() { m_pSceneTarget->StopDrawingIntoSaved(); }
+
 void CGlowFX::EndCapture() { m_pSceneTarget->EndRender(); }   // an ended target refuses, changing nothing
 
 void CGlowFX::Process() {

@@ -19,6 +19,11 @@ public:
     // Begins the capture as a copy of the current target, its depth and projection kept: the scene's
     // render pass draws what both passes share once, and the glow pass goes on from there.
     void ContinueCapture();
+    // While the capture is open: draws go into the capture and, as render target 1, into the target it
+    // replaced, for pixel functions that fill both. False where the two cannot be drawn together: then
+    // nothing changed, and each pass draws its own.
+    bool BeginDrawingIntoBoth();
+    void EndDrawingIntoBoth();
     // Ends the capture; Process does it too when it is still open.
     void EndCapture();
     // Ends the capture, runs the bright pass and blurs it into the levels.

@@ -54,6 +54,7 @@ CTvCube::CTvCube()
       m_pVideo(nullptr),
       m_fVideoStartTime(0.0f),
       m_Brightness(1.0f),
+      m_SecondBrightness(1.0f),
       m_LerpPercent(0.99f),
       m_DiffusePercent(0.5f) {
     g_Log.StartScope("CTvCube::CTvCube");
@@ -98,6 +99,7 @@ void CTvCube::Draw(float fTime) {
     ID3DXEffect* pEffect = m_pEffect->m_pEffect;
     SetTransformParameters(pEffect);
     g_hr = pEffect->SetFloat("brightness", m_Brightness);
+    g_hr = pEffect->SetFloat("secondBrightness", m_SecondBrightness);
     g_hr = pEffect->SetFloat("lerpPercent", m_LerpPercent);
     g_hr = pEffect->SetFloat("diffusePercent", m_DiffusePercent);
     g_hr = pEffect->SetTexture("diffuseTexture", m_pDiffuseTexture);

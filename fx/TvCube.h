@@ -31,6 +31,7 @@ public:
     CTrigger m_VideoStarted;
     float m_fVideoStartTime;               // the demo time of the scene's first frame, where the video starts
     float m_Brightness;
+    float m_SecondBrightness;              // of render target 1, when one is set
     float m_LerpPercent;
     float m_DiffusePercent;
 };

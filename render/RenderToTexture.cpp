@@ -67,9 +67,20 @@ HRESULT CRenderToTexture::BeginRenderFromCurrent() {
     return g_hr;
 }
 
+HRESULT CRenderToTexture::DrawIntoSavedToo() {
+    if (!m_pSavedSurface) return D3DERR_INVALIDCALL;
+    return g_hr = GetDevice()->SetRenderTarget(1, m_pSavedSurface);
+}
+
+HRESULT CRenderToTexture::StopDrawingIntoSaved() {
+    if (!m_pSavedSurface) return D3DERR_INVALIDCALL;
+    return g_hr = GetDevice()->SetRenderTarget(1, nullptr);
+}
+
 HRESULT CRenderToTexture::EndRender() {
     if (!m_pSavedSurface) return D3DERR_INVALIDCALL;
     IDirect3DDevice9* pDevice = GetDevice();
+    g_hr = pDevice->SetRenderTarget(1, nullptr);
     g_hr = pDevice->EndScene();
     g_hr = pDevice->SetRenderTarget(0, m_pSavedSurface);
     m_pSavedSurface->Release();

@@ -15,6 +15,11 @@ public:
     // and the depth buffer and projection stay as they are: the drawing goes on from where the current
     // pass stands, so what two passes share is drawn once. The current target must be of this size.
     HRESULT BeginRenderFromCurrent();
+    // While begun: draws go on into this target and, as render target 1, into the target BeginRender
+    // replaced, for pixel functions that fill both. Fails, changing nothing, where the device cannot draw
+    // into the two together. EndRender takes the second target away too.
+    HRESULT DrawIntoSavedToo();
+    HRESULT StopDrawingIntoSaved();
     HRESULT EndRender();
 
     int m_iWidth, m_iHeight;

@@ -66,7 +66,12 @@ Device::~Device() {
     m_link->device = nullptr;
     for (auto& t : m_textures)
         if (t) t->Release();
-    HoldTarget(nullptr);
+    HoldTarget(m_target, nullptr);
+    HoldTarget(m_target1, nullptr);
+    if (m_pairFbo) DeleteGl([fbo = m_pairFbo] {
+        glDeleteFramebuffers(1, &fbo);
+        GlContext::Get()->FramebufferDeleted(fbo);
+    });
     if (m_stream) m_stream->Release();
     if (m_indices) m_indices->Release();
     if (m_declaration) m_declaration->Release();
@@ -103,7 +108,7 @@ bool Device::CreateBackBuffer() {
     m_backBuffer = new Surface(this, m_link, m_backFbo,
                                {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                                 D3DMULTISAMPLE_NONE, 0, m_width, m_height});
-    HoldTarget(m_backBuffer);
+    HoldTarget(m_target, m_backBuffer);
     m_targetFbo = m_backFbo;
     m_viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
     // A new back buffer holds black, as a freshly created swap chain shows.
@@ -136,11 +141,11 @@ void Device::InvalidateGlState() {
     m_samplerDirty = 0xFFFF;
 }
 
-void Device::HoldTarget(Surface* surface) {
+void Device::HoldTarget(Surface*& slot, Surface* surface) {
     // The back buffer's references are the device's own: holding it would keep the device alive forever.
     if (surface && surface != m_backBuffer) surface->AddRef();
-    if (m_target && m_target != m_backBuffer) m_target->Release();
-    m_target = surface;
+    if (slot && slot != m_backBuffer) slot->Release();
+    slot = surface;
 }
 
 PresentArea PresentAreaFor(UINT backWidth, UINT backHeight, int clientWidth, int clientHeight, bool keepAspect) {
@@ -177,7 +182,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->VertexShaderVersion = D3DVS_VERSION(2, 0);
     caps->MaxVertexShaderConst = 256;
     caps->PixelShaderVersion = D3DPS_VERSION(2, 0);
-    caps->NumSimultaneousRTs = 1;
+    caps->NumSimultaneousRTs = 2;
     return D3D_OK;
 }
 
@@ -203,6 +208,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (x2 <= x1 || y2 <= y1) return;
         gl.Scissor(true, x1, y1, x2 - x1, y2 - y1);
         if (flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, rgba);
+        if ((flags & D3DCLEAR_TARGET) && m_target1) glClearBufferfv(GL_COLOR, 1, rgba);
         if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL))
             glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
         else if (flags & D3DCLEAR_ZBUFFER)
@@ -266,25 +272,68 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
 // ---- targets ------------------------------------------------------------------------------------
 
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    if (index != 0) return surface ? D3DERR_INVALIDCALL : D3D_OK;
     auto* s = static_cast<Surface*>(surface);
+    auto sameSize = [](const Surface* a, const Surface* b) {
+        return a->Desc().Width == b->Desc().Width && a->Desc().Height == b->Desc().Height;
+    };
+    if (index == 1) {
+        if (!s && !m_target1) return D3D_OK;
+        // A second target drawn together with the first: the same size, another surface, and one the
+        // framebuffer can take (a texture level, or the back buffer).
+        if (s && (!(s->Desc().Usage & D3DUSAGE_RENDERTARGET) || s == m_target || !sameSize(s, m_target) ||
+                  (!s->Store() && s != m_backBuffer)))
+            return D3DERR_INVALIDCALL;
+        m_context->Ensure();
+        HoldTarget(m_target1, s);
+        BindTargets();
+        return D3D_OK;
+    }
+    if (index != 0) return surface ? D3DERR_INVALIDCALL : D3D_OK;
     if (!s || !(s->Desc().Usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
     if (s->Desc().Width > m_width || s->Desc().Height > m_height) {
         if (s != m_backBuffer && m_depth) return D3DERR_INVALIDCALL;   // the shared depth buffer is too small
     }
+    if (m_target1 && (s == m_target1 || !sameSize(s, m_target1))) return D3DERR_INVALIDCALL;
     m_context->Ensure();
-    HoldTarget(s);
-    m_targetFbo = s->Framebuffer(m_depth);
+    HoldTarget(m_target, s);
+    BindTargets();
     m_viewport = {0, 0, s->Desc().Width, s->Desc().Height, 0.0f, 1.0f};
     return D3D_OK;
+}
+
+void Device::BindTargets() {
+    if (m_pairFbo) {
+        glDeleteFramebuffers(1, &m_pairFbo);
+        m_context->FramebufferDeleted(m_pairFbo);
+        m_pairFbo = 0;
+    }
+    if (!m_target1) {
+        m_targetFbo = m_target->Framebuffer(m_depth);
+        return;
+    }
+    // Made afresh each time: a target's storage may have been dropped and made again since.
+    glCreateFramebuffers(1, &m_pairFbo);
+    Surface* const targets[2] = {m_target, m_target1};
+    for (GLenum i = 0; i < 2; ++i) {
+        Surface* t = targets[i];
+        if (t == m_backBuffer)
+            glNamedFramebufferRenderbuffer(m_pairFbo, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, m_backColor);
+        else
+            t->AttachColor(m_pairFbo, GL_COLOR_ATTACHMENT0 + i);
+    }
+    if (m_depth) glNamedFramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glNamedFramebufferDrawBuffers(m_pairFbo, 2, buffers);
+    m_targetFbo = m_pairFbo;
 }
 
 HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (index != 0) return D3DERR_NOTFOUND;
-    m_target->AddRef();
-    *surface = m_target;
+    Surface* s = index == 0 ? m_target : index == 1 ? m_target1 : nullptr;
+    if (!s) return D3DERR_NOTFOUND;
+    s->AddRef();
+    *surface = s;
     return D3D_OK;
 }
 

@@ -125,7 +125,9 @@ private:
     Device(IDirect3D9* d3d, HWND window, SDL_Window* sdl, const D3DPRESENT_PARAMETERS& parameters);
     bool CreateBackBuffer();
     void SetDefaults();
-    void HoldTarget(Surface* surface);
+    void HoldTarget(Surface*& slot, Surface* surface);
+    // Points m_targetFbo at target 0 alone, or at targets 0 and 1 together while target 1 is set.
+    void BindTargets();
     bool PrepareDraw(const VertexLayout& layout, IndexBuffer* indices);
     void ApplyRaster();
     void ApplySamplers();
@@ -149,6 +151,8 @@ private:
     Surface* m_backBuffer = nullptr;
     Surface* m_target = nullptr;     // render target 0, holds a reference
     GLuint m_targetFbo = 0;
+    Surface* m_target1 = nullptr;    // render target 1, holds a reference; null: target 0 alone
+    GLuint m_pairFbo = 0;            // targets 0 and 1 with the depth buffer, while target 1 is set
     D3DVIEWPORT9 m_viewport{};
 
     DWORD m_rs[D3D_RENDERSTATE_COUNT];

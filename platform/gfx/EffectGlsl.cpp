@@ -81,6 +81,8 @@ std::string PixelSource(const EffectDesc& d, const std::string& decls, const Fun
         for (int i = 0; i < 8; ++i) s += "in vec4 vTexCoord" + std::to_string(i) + ";\n";
     }
     s += "layout(location = 0) out vec4 oColor;\n";
+    // Render target 1, for the pixel functions that fill it.
+    if (f.body.find("oColor1") != std::string::npos) s += "layout(location = 1) out vec4 oColor1;\n";
     return s + Main(f);
 }
 

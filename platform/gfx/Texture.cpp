@@ -345,17 +345,23 @@ void Surface::DropFramebuffer() {
     m_ownsFramebuffer = false;
 }
 
+void Surface::AttachColor(GLuint framebuffer, GLenum attachment) {
+    const GLuint texture = m_store->Name();   // a use, and the storage to attach
+    if (m_store->IsCube())
+        glNamedFramebufferTextureLayer(framebuffer, attachment, texture, static_cast<GLint>(m_level),
+                                       static_cast<GLint>(m_face));
+    else
+        glNamedFramebufferTexture(framebuffer, attachment, texture, static_cast<GLint>(m_level));
+}
+
 GLuint Surface::Framebuffer(GLuint depth) {
     if (!m_store) return m_framebuffer;
-    const GLuint texture = m_store->Name();   // a use, and the storage to attach
     if (!m_framebuffer) {
         glCreateFramebuffers(1, &m_framebuffer);
         m_ownsFramebuffer = true;
-        if (m_store->IsCube())
-            glNamedFramebufferTextureLayer(m_framebuffer, GL_COLOR_ATTACHMENT0, texture,
-                                           static_cast<GLint>(m_level), static_cast<GLint>(m_face));
-        else
-            glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, texture, static_cast<GLint>(m_level));
+        AttachColor(m_framebuffer, GL_COLOR_ATTACHMENT0);
+    } else {
+        m_store->Name();   // a use
     }
     if (m_depth != depth) {
         glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);

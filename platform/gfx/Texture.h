@@ -176,6 +176,8 @@ public:
 
     // The framebuffer that draws into this surface with `depth` as its depth-stencil buffer.
     GLuint Framebuffer(GLuint depth);
+    // Attaches this texture level (and face) to another framebuffer; not the back buffer.
+    void AttachColor(GLuint framebuffer, GLenum attachment);
     // Deletes the framebuffer, whose attachment would keep a dropped texture's storage alive.
     void DropFramebuffer();
     const D3DSURFACE_DESC& Desc() const { return m_desc; }

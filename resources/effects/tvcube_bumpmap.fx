@@ -1,5 +1,7 @@
 // The television cube: the video as diffuse map, lit through a tangent-space normal map by one point
-// light with a specular highlight, and tinted by the environment seen in the reflected direction.
+// light with a specular highlight, and tinted by the environment seen in the reflected direction. The
+// colour goes out at two brightnesses: render target 1, when one is set, takes the second, so that both
+// passes of a scene are drawn at once.
 // Matrices are D3D's (row vectors): `m * v` is v × M, and `mat3(m) * v` drops the translation.
 
 parameter mat4 worldMatrix;
@@ -8,6 +10,7 @@ parameter mat4 worldViewProjectionMatrix;
 parameter vec3 lightPosition = 0, 5000, 0;
 parameter vec3 viewPosition;
 parameter float brightness = 1.0;
+parameter float secondBrightness = 1.0;
 parameter float lerpPercent = 0.99;
 parameter float diffusePercent = 0.5;
 parameter texture diffuseTexture;
@@ -63,6 +66,7 @@ pixel BumpPixel {
     vec3 tv = texture(diffuseSampler, vUv).rgb * max(vec3(0.8), env) * 2.0;
     vec3 rgb = tv * diffuse + diffuse * env * diffusePercent + specular;
     oColor = vec4(rgb, 1.0) * brightness;
+    oColor1 = vec4(rgb, 1.0) * secondBrightness;
 }
 
 technique bumpmap {

@@ -154,6 +154,51 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
     }
 }
 
+// Between ContinueCapture and EndCapture a pixel function that fills render target 1 draws into the capture
+// and the target the capture replaced at once; a replaced target of another size cannot be drawn together
+// with the capture, and is left alone.
+TEST_F(GlowFXTest, DrawingIntoBothFillsTheCaptureAndTheTargetItReplaced) {
+    const std::string text = R"(
+pixel Both { oColor = vec4(0.2, 0.2, 0.2, 1.0); oColor1 = vec4(0.6, 0.6, 0.6, 1.0); }
+technique both { pass p0 { pixel = Both; } }
+)";
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(dev, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr, &effect,
+                               nullptr),
+              D3D_OK);
+    CGlowFX glow;
+    CRenderToTexture other(64, 48, 1.0f, 5000.0f);
+    const struct {
+        const char* what;
+        CRenderToTexture* pReplaced;   // null: the back buffer, the glow's size
+        bool bBoth;
+    } cases[] = {{"same size", nullptr, true}, {"another size", &other, false}};
+    for (const auto& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        if (c.pReplaced) c.pReplaced->BeginRender();
+        glow.ContinueCapture();
+        EXPECT_EQ(glow.BeginDrawingIntoBoth(), c.bBoth) << c.what;
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        CTextureImage quad;
+        quad.m_fWidth = static_cast<float>(m_iWidth);
+        quad.m_fHeight = static_cast<float>(m_iHeight);
+        quad.CTextureImage::Update(0.0f);
+        effect->EndPass();
+        effect->End();
+        glow.EndDrawingIntoBoth();
+        glow.EndCapture();
+        if (c.pReplaced) c.pReplaced->EndRender();
+        dev->EndScene();
+        EXPECT_TRUE(NearRgb(Surface(glow.m_pSceneTarget->m_pSurface).At(64, 48), Grey(51), 1)) << c.what;
+        const auto replaced = c.pReplaced ? Surface(c.pReplaced->m_pSurface) : BackBuffer();
+        EXPECT_TRUE(NearRgb(replaced.At(20, 20), c.bBoth ? Grey(153) : Grey(0), 1)) << c.what;
+    }
+    effect->Release();
+}
+
 class GlowWindow800 : public fxtest::FxTest {
 protected:
     GlowWindow800() : FxTest(800, 600) {}
