@@ -245,7 +245,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     MakeCurrent();
     m_context->Flush();
     ++m_presents;
-    if (!m_sdl || !*m_windowAlive) return D3D_OK;
+    // Headless, the window is an off-screen surface nobody sees: the back buffer, which shots and captures
+    // read, is the whole picture, and copying it out would cost a full-screen pass a frame.
+    if (!m_sdl || !*m_windowAlive || platform::win::IsHeadless()) return D3D_OK;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_sdl, &w, &h);
     if (w <= 0 || h <= 0) return D3D_OK;
