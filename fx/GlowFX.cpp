@@ -31,7 +31,8 @@ CGlowFX::CGlowFX()
     // Level k is half the size of level k - 1, level 0 already half the window.
     CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 1, m_iWidth, m_iHeight, 1.0f, 5000.0f);
     m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, 5000.0f);
-    m_pBrightTarget = new CRenderToTexture(m_iWidth, m_iHeight, 0.01f, 5000.0f);   // storage only once drawn into
+    // Made at every size; its storage is made only once drawn into, which only odd sizes do.
+    m_pBrightTarget = new CRenderToTexture(m_iWidth, m_iHeight, 0.01f, 5000.0f);
     AddRenderState(D3DRS_ZENABLE, FALSE);
     AddRenderState(D3DRS_ZWRITEENABLE, FALSE);
     SetAlphaBlend(D3DBLEND_ONE, D3DBLEND_ONE);

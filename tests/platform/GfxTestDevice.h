@@ -73,6 +73,29 @@ inline HRESULT FullScreenQuad(IDirect3DDevice9* dev, D3DCOLOR color, float z = 0
     return DrawQuad(dev, -1, -1, 1, 1, z, color);
 }
 
+// A texture of one level, a render target unless `usage` says otherwise, and its surface; released with it.
+struct Target {
+    Target(IDirect3DDevice9* dev, UINT w, UINT h, DWORD usage = D3DUSAGE_RENDERTARGET) {
+        EXPECT_EQ(dev->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, usage ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
+                                     &texture, nullptr),
+                  D3D_OK);
+        if (texture) texture->GetSurfaceLevel(0, &surface);
+    }
+    ~Target() {
+        if (surface) surface->Release();
+        if (texture) texture->Release();
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    platform::gfx::Image Read() const {
+        platform::gfx::Image image;
+        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
+        return image;
+    }
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+};
+
 // Channels within ±tolerance of each other (rasterisation and blending round on llvmpipe).
 inline ::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 2) {
     for (int shift = 0; shift < 32; shift += 8) {

@@ -7,29 +7,10 @@
 namespace {
 
 using gfxtest::DrawQuad;
+using gfxtest::Target;
 using gfxtest::TestDevice;
 
 constexpr D3DCOLOR kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
-
-struct Target {
-    Target(IDirect3DDevice9* dev, UINT w, UINT h, DWORD usage = D3DUSAGE_RENDERTARGET) {
-        EXPECT_EQ(dev->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, usage ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
-                                     &texture, nullptr),
-                  D3D_OK);
-        if (texture) texture->GetSurfaceLevel(0, &surface);
-    }
-    ~Target() {
-        if (surface) surface->Release();
-        if (texture) texture->Release();
-    }
-    platform::gfx::Image Read() const {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
-        return image;
-    }
-    IDirect3DTexture9* texture = nullptr;
-    IDirect3DSurface9* surface = nullptr;
-};
 
 // The back buffer: red upper half, blue lower half.
 IDirect3DSurface9* PaintBackBuffer(TestDevice& t) {

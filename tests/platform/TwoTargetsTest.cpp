@@ -11,6 +11,7 @@
 namespace {
 
 using gfxtest::DrawQuad;
+using gfxtest::Target;
 using gfxtest::TestDevice;
 
 constexpr D3DCOLOR kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGrey = 0xFF404040;
@@ -19,26 +20,6 @@ const char* const kEffect = R"(
 pixel Both { oColor = vec4(1.0, 0.0, 0.0, 1.0); oColor1 = vec4(0.0, 0.0, 1.0, 1.0); }
 technique both { pass p0 { pixel = Both; ZEnable = FALSE; CullMode = NONE; } }
 )";
-
-struct Target {
-    Target(IDirect3DDevice9* dev, UINT w, UINT h, DWORD usage = D3DUSAGE_RENDERTARGET) {
-        EXPECT_EQ(dev->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, usage ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
-                                     &texture, nullptr),
-                  D3D_OK);
-        if (texture) texture->GetSurfaceLevel(0, &surface);
-    }
-    ~Target() {
-        if (surface) surface->Release();
-        if (texture) texture->Release();
-    }
-    platform::gfx::Image Read() const {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
-        return image;
-    }
-    IDirect3DTexture9* texture = nullptr;
-    IDirect3DSurface9* surface = nullptr;
-};
 
 class TwoTargets : public ::testing::Test {
 protected:
