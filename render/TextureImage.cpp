@@ -1,5 +1,6 @@
 #include "render/TextureImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "core/Registry.h"
 #include "platform/res/Names.h"
 #include "render/D3DX.h"
+#include "render/WhiteArea.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ CTextureImage::CTextureImage()
       m_vBuiltColor(255, 255, 255, 255),
       m_pCamera(nullptr),
       m_TexCoords{{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}},
+      m_WhiteTexels{},
       m_vEye(0, 0, 0),
       m_vLookAt(0, 0, 1),
       m_vUp(0, 1, 0),
@@ -103,6 +106,7 @@ void CTextureImage::LoadTexture(std::string strDirectory, std::string strName) {
             .EndLine(g_cEndLine);
         g_hr = D3DXCreateTextureFromFileA(GetDevice(), strPath.c_str(), &m_pTexture);
     }
+    m_WhiteTexels = WhiteTexels(m_pTexture);
     BuildQuad();
     g_Log.EndScope();
 }
@@ -178,6 +182,56 @@ void CTextureImage::EndDraw() {
     g_hr = pDevice->SetTransform(D3DTS_VIEW, &m_matSavedView);
 }
 
+bool CTextureImage::MultipliesByItsTexture() const {
+    if (!m_pTexture || m_vPosition.z != 0.0f || m_vColor != D3DXVECTOR4(255, 255, 255, 255)) return false;
+    const ImageTexCoord whole[4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+        if (m_TexCoords[i].u != whole[i].u || m_TexCoords[i].v != whole[i].v) return false;
+    IDirect3DDevice9* pDevice = GetDevice();
+    auto rs = [pDevice](D3DRENDERSTATETYPE s) {
+        DWORD v = 0;
+        pDevice->GetRenderState(s, &v);
+        return v;
+    };
+    auto tss = [pDevice](D3DTEXTURESTAGESTATETYPE s) {
+        DWORD v = 0;
+        pDevice->GetTextureStageState(0, s, &v);
+        return v;
+    };
+    // At stage 0 the current colour is the diffuse one.
+    const DWORD dwSecond = tss(D3DTSS_COLORARG2);
+    const bool bModulated = tss(D3DTSS_COLOROP) == D3DTOP_MODULATE && tss(D3DTSS_COLORARG1) == D3DTA_TEXTURE &&
+                            (dwSecond == D3DTA_DIFFUSE || dwSecond == D3DTA_CURRENT);
+    return bModulated && rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == D3DBLEND_ZERO &&
+           rs(D3DRS_DESTBLEND) == D3DBLEND_SRCCOLOR && rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD &&
+           !rs(D3DRS_SCISSORTESTENABLE);
+}
+
+void CTextureImage::DrawAround(const RECT& inside) {
+    IDirect3DDevice9* pDevice = GetDevice();
+    D3DVIEWPORT9 viewport{};
+    RECT saved{};
+    g_hr = pDevice->GetViewport(&viewport);
+    g_hr = pDevice->GetScissorRect(&saved);
+    const LONG x0 = static_cast<LONG>(viewport.X), y0 = static_cast<LONG>(viewport.Y);
+    const LONG x1 = x0 + static_cast<LONG>(viewport.Width), y1 = y0 + static_cast<LONG>(viewport.Height);
+    const RECT in = {x0 + inside.left, y0 + inside.top, x0 + inside.right, y0 + inside.bottom};
+    const RECT bands[4] = {{x0, y0, x1, in.top},
+                           {x0, in.bottom, x1, y1},
+                           {x0, in.top, in.left, in.bottom},
+                           {in.right, in.top, x1, in.bottom}};
+    g_hr = pDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    for (RECT band : bands) {
+        band.left = std::clamp(band.left, x0, x1), band.right = std::clamp(band.right, x0, x1);
+        band.top = std::clamp(band.top, y0, y1), band.bottom = std::clamp(band.bottom, y0, y1);
+        if (band.right <= band.left || band.bottom <= band.top) continue;
+        g_hr = pDevice->SetScissorRect(&band);
+        g_hr = pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    }
+    g_hr = pDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    g_hr = pDevice->SetScissorRect(&saved);
+}
+
 bool CTextureImage::IsMagnified() const {
     D3DSURFACE_DESC desc{};
     if (!m_pTexture || FAILED(m_pTexture->GetLevelDesc(0, &desc)) || m_fWidth <= 0.0f || m_fHeight <= 0.0f) return false;
@@ -209,7 +263,16 @@ void CTextureImage::Update(float fTime) {
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, dwMagFilter);
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     }
-    g_hr = pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    // Multiplied by the texture's white middle the target would not change: those pixels are left out.
+    D3DSURFACE_DESC desc{};
+    const RECT inside = bMagnified && MultipliesByItsTexture() && SUCCEEDED(m_pTexture->GetLevelDesc(0, &desc))
+                            ? PixelsReadingOnly(m_WhiteTexels, desc.Width, desc.Height, m_vPosition.x, m_vPosition.y,
+                                                m_fWidth, m_fHeight)
+                            : RECT{};
+    if (inside.right > inside.left)
+        DrawAround(inside);
+    else
+        g_hr = pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
     if (bMagnified) {
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, dwMinFilter);
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, dwMipFilter);

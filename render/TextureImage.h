@@ -37,6 +37,10 @@ public:
     // Whether the quad shows its texture at less than one texel a pixel along both of its sides, so that
     // only level 0 is sampled, through the magnification filter.
     bool IsMagnified() const;
+    // Whether the draw is a multiply by the texture as it is (source factor zero, destination factor the
+    // source colour, the texel modulated by a white, opaque image colour, the quad unmoved in depth and
+    // showing the whole texture), so that pixels reading only white texels would not change.
+    bool MultipliesByItsTexture() const;
 
     IDirect3DVertexBuffer9* m_pVertexBuffer;   // four ImageVertex, owned
     IDirect3DTexture9* m_pTexture;             // owned; null for the effect classes
@@ -50,9 +54,13 @@ public:
     CCamera* m_pCamera;                        // owned
     D3DXMATRIX m_matSavedView;
     ImageTexCoord m_TexCoords[4];              // top-left, top-right, bottom-right, bottom-left
+    RECT m_WhiteTexels;                        // the texture's white middle (WhiteTexels), found on loading
     D3DXVECTOR3 m_vEye, m_vLookAt, m_vUp;      // the private camera's placement
     DWORD m_dwSavedFVF;
 
 private:
+    // Draws the quad through the scissor rectangles around `inside`, leaving those pixels out.
+    void DrawAround(const RECT& inside);
+
     bool m_bQuadBuilt = false;   // an image drawn before any build builds its quad first
 };

@@ -662,6 +662,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) = 0;   // adds a reference
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;   // drawn through while D3DRS_SCISSORTESTENABLE
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetLight(DWORD index, const D3DLIGHT9* light) = 0;
     virtual HRESULT GetLight(DWORD index, D3DLIGHT9* light) = 0;
     virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;

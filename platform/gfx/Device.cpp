@@ -111,6 +111,7 @@ bool Device::CreateBackBuffer() {
     HoldTarget(m_target, m_backBuffer);
     m_targetFbo = m_backFbo;
     m_viewport = {0, 0, m_width, m_height, 0.0f, 1.0f};
+    m_scissor = {0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
     // A new back buffer holds black, as a freshly created swap chain shows.
     const GLfloat black[4] = {0, 0, 0, 1};
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_backFbo);
@@ -201,6 +202,10 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     // Through the bound framebuffer: Mesa clips named-framebuffer clears against the bound one.
     gl.DrawFramebuffer(m_targetFbo);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+        if (m_rs[D3DRS_SCISSORTESTENABLE]) {   // a clear keeps to the scissor rectangle too
+            x1 = std::max(x1, m_scissor.left), y1 = std::max(y1, m_scissor.top);
+            x2 = std::min(x2, m_scissor.right), y2 = std::min(y2, m_scissor.bottom);
+        }
         x1 = std::max<LONG>(x1, static_cast<LONG>(m_viewport.X));
         y1 = std::max<LONG>(y1, static_cast<LONG>(m_viewport.Y));
         x2 = std::min<LONG>(x2, static_cast<LONG>(m_viewport.X + m_viewport.Width));
@@ -300,6 +305,8 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     HoldTarget(m_target, s);
     BindTargets();
     m_viewport = {0, 0, s->Desc().Width, s->Desc().Height, 0.0f, 1.0f};
+    m_scissor = {0, 0, static_cast<LONG>(s->Desc().Width), static_cast<LONG>(s->Desc().Height)};
+    m_rasterDirty = true;
     return D3D_OK;
 }
 

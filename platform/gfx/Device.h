@@ -88,6 +88,8 @@ public:
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
     HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
     HRESULT LightEnable(DWORD index, BOOL enable) override;
@@ -154,6 +156,7 @@ private:
     Surface* m_target1 = nullptr;    // render target 1, holds a reference; null: target 0 alone
     GLuint m_pairFbo = 0;            // targets 0 and 1 with the depth buffer, while target 1 is set
     D3DVIEWPORT9 m_viewport{};
+    RECT m_scissor{};                // the whole of target 0 until set
 
     DWORD m_rs[D3D_RENDERSTATE_COUNT];
     DWORD m_ss[D3D_MAX_SAMPLERS][D3D_SAMPLERSTATE_COUNT];

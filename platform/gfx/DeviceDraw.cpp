@@ -23,7 +23,9 @@ void Device::ApplyRaster() {
     gl.ColorMask(static_cast<std::uint8_t>(m_rs[D3DRS_COLORWRITEENABLE] & 0xF));
     gl.Wireframe(m_rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME);
     gl.FlatFirstVertex(m_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT);
-    gl.Scissor(false);
+    // Target rows are stored top row first, so the rectangle's top is the framebuffer's row 0 side.
+    gl.Scissor(m_rs[D3DRS_SCISSORTESTENABLE] != FALSE, m_scissor.left, m_scissor.top,
+               m_scissor.right - m_scissor.left, m_scissor.bottom - m_scissor.top);
     m_rasterDirty = false;
 }
 

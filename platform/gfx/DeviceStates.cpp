@@ -119,6 +119,20 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
     return D3D_OK;
 }
 
+HRESULT Device::SetScissorRect(const RECT* rect) {
+    if (!rect || rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
+        return D3DERR_INVALIDCALL;
+    m_scissor = *rect;
+    m_rasterDirty = true;
+    return D3D_OK;
+}
+
+HRESULT Device::GetScissorRect(RECT* rect) {
+    if (!rect) return D3DERR_INVALIDCALL;
+    *rect = m_scissor;
+    return D3D_OK;
+}
+
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
     if (!light) return D3DERR_INVALIDCALL;
     m_lights[index].light = *light;

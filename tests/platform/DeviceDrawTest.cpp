@@ -47,6 +47,49 @@ TEST(DeviceDraw, ClearKeepsToTheViewportAndToTheRectangles) {
     EXPECT_EQ(f.At(50, 40), kBlack);
 }
 
+// While the scissor test is on, draws and clears keep to the scissor rectangle, counted from the top-left
+// like every target's rows; off, they do not. A new render target resets the rectangle to all of it.
+TEST(DeviceDraw, DrawsAndClearsKeepToTheScissorRectangleWhileItIsOn) {
+    TestDevice t;
+    t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    const RECT box = {10, 5, 30, 20};
+    ASSERT_EQ(t.dev->SetScissorRect(&box), D3D_OK);
+    t.dev->BeginScene();
+    FullScreenQuad(t.dev, kGreen);   // the test is off: everywhere
+    t.dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    FullScreenQuad(t.dev, kRed);
+    t.dev->EndScene();
+    const D3DRECT wide{0, 0, 64, 10};
+    t.dev->Clear(1, &wide, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    t.dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    const auto f = t.Frame();
+    EXPECT_EQ(f.At(10, 5), kBlue);    // cleared inside both rectangles
+    EXPECT_EQ(f.At(29, 9), kBlue);
+    EXPECT_EQ(f.At(10, 10), kRed);    // drawn inside the scissor rectangle
+    EXPECT_EQ(f.At(29, 19), kRed);
+    EXPECT_EQ(f.At(9, 12), kGreen);   // outside it, neither
+    EXPECT_EQ(f.At(30, 12), kGreen);
+    EXPECT_EQ(f.At(20, 4), kGreen);
+    EXPECT_EQ(f.At(20, 20), kGreen);
+    EXPECT_EQ(f.At(40, 5), kGreen);
+
+    RECT got{};
+    ASSERT_EQ(t.dev->GetScissorRect(&got), D3D_OK);
+    EXPECT_EQ(got.right, 30);
+    const RECT backwards = {30, 5, 10, 20};
+    EXPECT_EQ(t.dev->SetScissorRect(&backwards), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t.dev->SetScissorRect(nullptr), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* back = nullptr;
+    t.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(t.dev->SetRenderTarget(0, back), D3D_OK);
+    back->Release();
+    ASSERT_EQ(t.dev->GetScissorRect(&got), D3D_OK);
+    EXPECT_EQ(got.left, 0);
+    EXPECT_EQ(got.top, 0);
+    EXPECT_EQ(got.right, 64);
+    EXPECT_EQ(got.bottom, 48);
+}
+
 TEST(DeviceDraw, UpperHalfOfClipSpaceIsTheTopOfTheImage) {
     TestDevice t;
     t.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);

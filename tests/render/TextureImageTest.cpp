@@ -3,6 +3,7 @@
 // a draw leaves behind on the device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "DrawingTestSupport.h"
 #include "render/TextureImage.h"
+#include "render/WhiteArea.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -176,6 +178,93 @@ TEST_F(TextureImageTest, OnlyAQuadMagnifiedAllOverSkipsTheLevelsAndItsColourSays
         dev->GetSamplerState(0, D3DSAMP_MIPFILTER, &dwMip);
         EXPECT_EQ(dwMin, static_cast<DWORD>(D3DTEXF_POINT));
         EXPECT_EQ(dwMip, static_cast<DWORD>(D3DTEXF_POINT));
+    }
+}
+
+// A picture with a pure white middle inside a grey frame, 16 × 16: white over texels 4 to 11.
+IDirect3DTexture9* FramedPicture(IDirect3DDevice9* dev) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(dev->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT r{};
+    EXPECT_EQ(texture->LockRect(0, &r, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 16; ++y)
+        for (UINT x = 0; x < 16; ++x)
+            *reinterpret_cast<D3DCOLOR*>(static_cast<unsigned char*>(r.pBits) + y * r.Pitch + x * 4) =
+                x >= 4 && x < 12 && y >= 4 && y < 12 ? kWhite : 0xFF808080 - 0x00040404 * ((x + y) % 8);
+    texture->UnlockRect(0);
+    return texture;
+}
+
+// Multiplied onto the target, a picture's white middle changes nothing, so the pixels that read only white
+// texels are left out: the target comes out the same as with the whole quad drawn, and what the image takes
+// for white is indeed not drawn. A quad in front of another projection or not multiplying is drawn whole.
+TEST_F(TextureImageTest, AMultipliedImageLeavesOutThePixelsOfItsWhiteMiddle) {
+    auto frame = [&](const RECT& claimedWhite, D3DBLEND dest) {
+        CTextureImage image;
+        image.m_pTexture = FramedPicture(dev);
+        image.m_WhiteTexels = claimedWhite;
+        image.m_vPosition = D3DXVECTOR3(5, 3, 0);
+        image.m_fWidth = 100;
+        image.m_fHeight = 80;
+        image.SetAlphaBlend(D3DBLEND_ZERO, dest);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF6090C0, 1.0f, 0);
+        dev->BeginScene();
+        static_cast<CSchedulerObject&>(image).Update(0.0f);
+        dev->EndScene();
+        return BackBuffer();
+    };
+    IDirect3DTexture9* picture = FramedPicture(dev);
+    const RECT found = WhiteTexels(picture);
+    picture->Release();
+    EXPECT_EQ(found.left, 4);
+    EXPECT_EQ(found.top, 4);
+    EXPECT_EQ(found.right, 12);
+    EXPECT_EQ(found.bottom, 12);
+    const auto whole = frame(RECT{}, D3DBLEND_SRCCOLOR);
+    const auto skipped = frame(found, D3DBLEND_SRCCOLOR);
+    EXPECT_EQ(whole.pixels, skipped.pixels);
+    EXPECT_NE(whole.At(55, 43), whole.At(6, 4)) << "the frame darkens, the middle does not";
+
+    // Claimed white all over, the middle keeps the cleared colour where the grey frame would have darkened it:
+    // proof that it is left out.
+    const auto claimed = frame(RECT{0, 0, 16, 16}, D3DBLEND_SRCCOLOR);
+    EXPECT_EQ(claimed.At(55, 43), 0xFF6090C0u);
+    EXPECT_EQ(claimed.At(6, 4), whole.At(6, 4)) << "the edge is drawn";
+    // Not a multiply by the source: drawn whole whatever the image takes for white.
+    const auto inverse = frame(RECT{0, 0, 16, 16}, D3DBLEND_INVSRCCOLOR);
+    EXPECT_NE(inverse.At(55, 43), 0xFF6090C0u);
+}
+
+TEST(WhiteArea, PixelsThatReadOnlyWhiteTexels) {
+    const RECT border = {54, 54, 446, 446};   // a 500 × 500 picture's white middle
+    const struct {
+        const char* what;
+        RECT white;
+        UINT uTexels;
+        float fX, fPixels;
+        LONG first, last;   // last < first: none
+    } cases[] = {
+        {"500 texels over 800 pixels", border, 500, 0, 800, 88, 709},
+        {"500 texels over 600 pixels", border, 500, 0, 600, 66, 531},
+        {"moved by 10 pixels", border, 500, 10, 800, 98, 719},
+        {"minified", border, 500, 0, 400, 0, -1},
+        {"no white", RECT{}, 500, 0, 800, 0, -1},
+    };
+    for (const auto& c : cases) {
+        const RECT r = PixelsReadingOnly(c.white, c.uTexels, c.uTexels, c.fX, c.fX, c.fPixels, c.fPixels);
+        if (c.last < c.first) {
+            EXPECT_TRUE(r.right <= r.left) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.left, c.first) << c.what;
+        EXPECT_EQ(r.right, c.last + 1) << c.what;
+        EXPECT_EQ(r.top, c.first) << c.what;
+        // Both texels of the first and last pixels' reads are white; one pixel further out they need not be.
+        for (LONG p : {c.first, c.last}) {
+            const double texel = (p - c.fX + 0.5) * c.uTexels / c.fPixels - 0.5;
+            EXPECT_GE(std::floor(texel), c.white.left) << c.what << ", pixel " << p;
+            EXPECT_LT(std::floor(texel) + 1, c.white.right) << c.what << ", pixel " << p;
+        }
     }
 }
 
