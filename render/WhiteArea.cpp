@@ -1,7 +1,8 @@
 #include "render/WhiteArea.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -31,24 +32,30 @@ RECT WhiteTexels(IDirect3DTexture9* pTexture) {
         const auto* row = static_cast<const unsigned char*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
         return (reinterpret_cast<const DWORD*>(row)[x] & mask) == mask;
     };
+    // Counts of non-white texels above and left of each corner, so that any rectangle is checked at once.
+    const UINT w = desc.Width, h = desc.Height;
+    std::vector<std::uint32_t> dark(static_cast<std::size_t>(w + 1) * (h + 1), 0);
+    auto at = [&](LONG x, LONG y) -> std::uint32_t& { return dark[static_cast<std::size_t>(y) * (w + 1) + x]; };
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (white(x, y) ? 0 : 1);
+    auto allWhite = [&](LONG left, LONG top, LONG right, LONG bottom) {
+        return at(right, bottom) - at(left, bottom) - at(right, top) + at(left, top) == 0;
+    };
     // The white run through the middle column and row, then shrunk evenly until every texel is white.
-    const UINT cx = desc.Width / 2, cy = desc.Height / 2;
+    const LONG cx = static_cast<LONG>(w / 2), cy = static_cast<LONG>(h / 2);
     RECT r = none;
-    if (desc.Width && desc.Height && white(cx, cy)) {
-        LONG top = static_cast<LONG>(cy), bottom = top + 1, left = static_cast<LONG>(cx), right = left + 1;
-        while (top > 0 && white(cx, static_cast<UINT>(top - 1))) --top;
-        while (bottom < static_cast<LONG>(desc.Height) && white(cx, static_cast<UINT>(bottom))) ++bottom;
-        while (left > 0 && white(static_cast<UINT>(left - 1), cy)) --left;
-        while (right < static_cast<LONG>(desc.Width) && white(static_cast<UINT>(right), cy)) ++right;
-        for (; left < right && top < bottom; ++left, ++top, --right, --bottom) {
-            bool all = true;
-            for (LONG y = top; y < bottom && all; ++y)
-                for (LONG x = left; x < right && all; ++x) all = white(static_cast<UINT>(x), static_cast<UINT>(y));
-            if (all) {
+    if (w && h && allWhite(cx, cy, cx + 1, cy + 1)) {
+        LONG top = cy, bottom = cy + 1, left = cx, right = cx + 1;
+        while (top > 0 && allWhite(cx, top - 1, cx + 1, top)) --top;
+        while (bottom < static_cast<LONG>(h) && allWhite(cx, bottom, cx + 1, bottom + 1)) ++bottom;
+        while (left > 0 && allWhite(left - 1, cy, left, cy + 1)) --left;
+        while (right < static_cast<LONG>(w) && allWhite(right, cy, right + 1, cy + 1)) ++right;
+        for (; left < right && top < bottom; ++left, ++top, --right, --bottom)
+            if (allWhite(left, top, right, bottom)) {
                 r = {left, top, right, bottom};
                 break;
             }
-        }
     }
     pTexture->UnlockRect(0);
     return r;
