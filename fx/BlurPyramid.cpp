@@ -89,15 +89,13 @@ void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurP
                            {horizontal, pTempLevel->m_pTexture, pLevel, fHorizontalStep, 0.0f}};
     for (const Step& s : steps) {
         s.pTarget->BeginRender();
-        if (pTexelTaps && pTexelTaps->Draw(image, s.pSource, iWidth, iHeight, s.fStepU, s.fStepV, fTime)) {
-            s.pTarget->EndRender();
-            continue;
+        if (!pTexelTaps || !pTexelTaps->Draw(image, s.pSource, iWidth, iHeight, s.fStepU, s.fStepV, fTime)) {
+            ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
+            g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);
+            g_hr = pFx->SetFloat("verticalStepSize", fVerticalStep);
+            g_hr = pFx->SetTexture("firstTexture", s.pSource);
+            DrawEffectQuad(image, s.pass.pEffect, s.pass.uPass, iWidth, iHeight, fTime);
         }
-        ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
-        g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);
-        g_hr = pFx->SetFloat("verticalStepSize", fVerticalStep);
-        g_hr = pFx->SetTexture("firstTexture", s.pSource);
-        DrawEffectQuad(image, s.pass.pEffect, s.pass.uPass, iWidth, iHeight, fTime);
         s.pTarget->EndRender();
     }
 }

@@ -76,7 +76,7 @@ void CGlowFX::Process() {
 
     CStageScope bright(STAGE_GLOW_BRIGHT);
     // The bright target was just cleared to opaque black, so the additive quad writes the bright pass as is.
-    CRenderToTexture* pBright = m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget;
+    CRenderToTexture* pBright = BrightTarget();
     CEffect* pEffect = m_bBrightAtLevelSize ? m_pHalfBrightPassEffect : m_pBrightPassEffect;
     pBright->BeginRender();
     g_hr = pEffect->m_pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
@@ -92,8 +92,7 @@ void CGlowFX::Process() {
 
 void CGlowFX::BlurLevel(int iLevel) {
     const int a = PyramidDivisor(iLevel + 1);
-    const CRenderToTexture* pSource =
-        iLevel > 0 ? m_pLevels[iLevel - 1] : m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget;
+    const CRenderToTexture* pSource = iLevel > 0 ? m_pLevels[iLevel - 1] : BrightTarget();
     const float fHorizontalStep = (1.0f / (static_cast<float>(m_iWidth) / static_cast<float>(a))) * m_fBlur;
     const float fVerticalStep = (1.0f / (static_cast<float>(m_iHeight) / static_cast<float>(a))) * m_fBlur;
     // The vertical blur from the source into the temporary level, the horizontal from there into the level.

@@ -29,6 +29,8 @@ public:
     // Ends the capture, runs the bright pass and blurs it into the levels.
     void Process();
     void BlurLevel(int iLevel);
+    // Where the bright pass goes: level 0 at level size, else the full-size bright target.
+    CRenderToTexture* BrightTarget() const { return m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget; }
     void Update(float fTime) override;
 
     int m_iWidth, m_iHeight;                     // full size

@@ -32,8 +32,12 @@ RECT WhiteTexels(IDirect3DTexture9* pTexture) {
         const auto* row = static_cast<const unsigned char*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
         return (reinterpret_cast<const DWORD*>(row)[x] & mask) == mask;
     };
-    // Counts of non-white texels above and left of each corner, so that any rectangle is checked at once.
     const UINT w = desc.Width, h = desc.Height;
+    if (!w || !h || !white(w / 2, h / 2)) {   // most pictures: no white middle, nothing to count
+        pTexture->UnlockRect(0);
+        return none;
+    }
+    // Counts of non-white texels above and left of each corner, so that any rectangle is checked at once.
     std::vector<std::uint32_t> dark(static_cast<std::size_t>(w + 1) * (h + 1), 0);
     auto at = [&](LONG x, LONG y) -> std::uint32_t& { return dark[static_cast<std::size_t>(y) * (w + 1) + x]; };
     for (UINT y = 0; y < h; ++y)
@@ -45,18 +49,16 @@ RECT WhiteTexels(IDirect3DTexture9* pTexture) {
     // The white run through the middle column and row, then shrunk evenly until every texel is white.
     const LONG cx = static_cast<LONG>(w / 2), cy = static_cast<LONG>(h / 2);
     RECT r = none;
-    if (w && h && allWhite(cx, cy, cx + 1, cy + 1)) {
-        LONG top = cy, bottom = cy + 1, left = cx, right = cx + 1;
-        while (top > 0 && allWhite(cx, top - 1, cx + 1, top)) --top;
-        while (bottom < static_cast<LONG>(h) && allWhite(cx, bottom, cx + 1, bottom + 1)) ++bottom;
-        while (left > 0 && allWhite(left - 1, cy, left, cy + 1)) --left;
-        while (right < static_cast<LONG>(w) && allWhite(right, cy, right + 1, cy + 1)) ++right;
-        for (; left < right && top < bottom; ++left, ++top, --right, --bottom)
-            if (allWhite(left, top, right, bottom)) {
-                r = {left, top, right, bottom};
-                break;
-            }
-    }
+    LONG top = cy, bottom = cy + 1, left = cx, right = cx + 1;
+    while (top > 0 && allWhite(cx, top - 1, cx + 1, top)) --top;
+    while (bottom < static_cast<LONG>(h) && allWhite(cx, bottom, cx + 1, bottom + 1)) ++bottom;
+    while (left > 0 && allWhite(left - 1, cy, left, cy + 1)) --left;
+    while (right < static_cast<LONG>(w) && allWhite(right, cy, right + 1, cy + 1)) ++right;
+    for (; left < right && top < bottom; ++left, ++top, --right, --bottom)
+        if (allWhite(left, top, right, bottom)) {
+            r = {left, top, right, bottom};
+            break;
+        }
     pTexture->UnlockRect(0);
     return r;
 }
