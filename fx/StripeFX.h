@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "fx/StripeLight.h"
 #include "render/TextureImage.h"
 
 class CStripeFX : public CTextureImage {
@@ -20,4 +21,15 @@ public:
     float m_fSpan;     // width of the sampled band in texture coordinates
     float m_fSpeed;    // texture coordinates per second
     int m_iType;       // 1: the line runs along v and moves along u; 0: along u, moving along v
+
+protected:
+    // A type-1 stripe draws only the rows that its colour brightens (StripeLight.h).
+    bool BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const override;
+
+private:
+    // Whether the stripe is drawn as it always is: its texel times its colour, added as source × source
+    // onto an 8-bit target, the texture wrapping, the quad unmoved in depth.
+    bool AddsSourceSquared() const;
+
+    TexelBrightness m_Brightness;   // of the stripe picture, found on loading
 };

@@ -127,8 +127,7 @@ bool CTextureImage::HasChanged() {
 }
 
 void CTextureImage::BuildQuad() {
-    const D3DCOLOR color = D3DCOLOR_ARGB(ColorByte(m_vColor.w), ColorByte(m_vColor.x), ColorByte(m_vColor.y),
-                                         ColorByte(m_vColor.z));
+    const D3DCOLOR color = QuadColor();
     const float x = m_vPosition.x, y = m_vPosition.y, w = m_fWidth, h = m_fHeight;
     ImageVertex quad[4] = {
         {x, y, 0, color, m_TexCoords[0].u, m_TexCoords[0].v},
@@ -182,6 +181,23 @@ void CTextureImage::EndDraw() {
     g_hr = pDevice->SetTransform(D3DTS_VIEW, &m_matSavedView);
 }
 
+D3DCOLOR CTextureImage::QuadColor() const {
+    return D3DCOLOR_ARGB(ColorByte(m_vColor.w), ColorByte(m_vColor.x), ColorByte(m_vColor.y), ColorByte(m_vColor.z));
+}
+
+bool CTextureImage::ModulatesTextureByColor() const {
+    IDirect3DDevice9* pDevice = GetDevice();
+    auto tss = [pDevice](D3DTEXTURESTAGESTATETYPE s) {
+        DWORD v = 0;
+        pDevice->GetTextureStageState(0, s, &v);
+        return v;
+    };
+    // At stage 0 the current colour is the diffuse one.
+    const DWORD dwSecond = tss(D3DTSS_COLORARG2);
+    return tss(D3DTSS_COLOROP) == D3DTOP_MODULATE && tss(D3DTSS_COLORARG1) == D3DTA_TEXTURE &&
+           (dwSecond == D3DTA_DIFFUSE || dwSecond == D3DTA_CURRENT);
+}
+
 bool CTextureImage::MultipliesByItsTexture() const {
     if (!m_pTexture || m_vPosition.z != 0.0f || m_vColor != D3DXVECTOR4(255, 255, 255, 255)) return false;
     const ImageTexCoord whole[4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
@@ -193,21 +209,30 @@ bool CTextureImage::MultipliesByItsTexture() const {
         pDevice->GetRenderState(s, &v);
         return v;
     };
-    auto tss = [pDevice](D3DTEXTURESTAGESTATETYPE s) {
-        DWORD v = 0;
-        pDevice->GetTextureStageState(0, s, &v);
-        return v;
-    };
-    // At stage 0 the current colour is the diffuse one.
-    const DWORD dwSecond = tss(D3DTSS_COLORARG2);
-    const bool bModulated = tss(D3DTSS_COLOROP) == D3DTOP_MODULATE && tss(D3DTSS_COLORARG1) == D3DTA_TEXTURE &&
-                            (dwSecond == D3DTA_DIFFUSE || dwSecond == D3DTA_CURRENT);
-    return bModulated && rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == D3DBLEND_ZERO &&
+    return ModulatesTextureByColor() && rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == D3DBLEND_ZERO &&
            rs(D3DRS_DESTBLEND) == D3DBLEND_SRCCOLOR && rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD &&
            !rs(D3DRS_SCISSORTESTENABLE);
 }
 
-void CTextureImage::DrawAround(const RECT& inside) {
+bool CTextureImage::BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const {
+    // Multiplied by the texture's white middle the target would not change: those pixels are left out.
+    D3DSURFACE_DESC desc{};
+    if (!bMagnified || !MultipliesByItsTexture() || FAILED(m_pTexture->GetLevelDesc(0, &desc))) return false;
+    const RECT in = PixelsReadingOnly(m_WhiteTexels, desc.Width, desc.Height, m_vPosition.x, m_vPosition.y, m_fWidth,
+                                      m_fHeight);
+    if (in.right <= in.left) return false;
+    D3DVIEWPORT9 viewport{};
+    g_hr = GetDevice()->GetViewport(&viewport);
+    const LONG x0 = static_cast<LONG>(viewport.X), y0 = static_cast<LONG>(viewport.Y);
+    const LONG x1 = x0 + static_cast<LONG>(viewport.Width), y1 = y0 + static_cast<LONG>(viewport.Height);
+    *pBands = {{x0, y0, x1, y0 + in.top},
+               {x0, y0 + in.bottom, x1, y1},
+               {x0, y0 + in.top, x0 + in.left, y0 + in.bottom},
+               {x0 + in.right, y0 + in.top, x1, y0 + in.bottom}};
+    return true;
+}
+
+void CTextureImage::DrawThrough(const std::vector<RECT>& bands) {
     IDirect3DDevice9* pDevice = GetDevice();
     D3DVIEWPORT9 viewport{};
     RECT saved{};
@@ -215,11 +240,6 @@ void CTextureImage::DrawAround(const RECT& inside) {
     g_hr = pDevice->GetScissorRect(&saved);
     const LONG x0 = static_cast<LONG>(viewport.X), y0 = static_cast<LONG>(viewport.Y);
     const LONG x1 = x0 + static_cast<LONG>(viewport.Width), y1 = y0 + static_cast<LONG>(viewport.Height);
-    const RECT in = {x0 + inside.left, y0 + inside.top, x0 + inside.right, y0 + inside.bottom};
-    const RECT bands[4] = {{x0, y0, x1, in.top},
-                           {x0, in.bottom, x1, y1},
-                           {x0, in.top, in.left, in.bottom},
-                           {in.right, in.top, x1, in.bottom}};
     g_hr = pDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     for (RECT band : bands) {
         band.left = std::clamp(band.left, x0, x1), band.right = std::clamp(band.right, x0, x1);
@@ -263,14 +283,9 @@ void CTextureImage::Update(float fTime) {
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, dwMagFilter);
         g_hr = pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     }
-    // Multiplied by the texture's white middle the target would not change: those pixels are left out.
-    D3DSURFACE_DESC desc{};
-    const RECT inside = bMagnified && MultipliesByItsTexture() && SUCCEEDED(m_pTexture->GetLevelDesc(0, &desc))
-                            ? PixelsReadingOnly(m_WhiteTexels, desc.Width, desc.Height, m_vPosition.x, m_vPosition.y,
-                                                m_fWidth, m_fHeight)
-                            : RECT{};
-    if (inside.right > inside.left)
-        DrawAround(inside);
+    std::vector<RECT> bands;
+    if (BandsThatChange(bMagnified, &bands))
+        DrawThrough(bands);
     else
         g_hr = pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
     if (bMagnified) {

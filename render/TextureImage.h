@@ -10,6 +10,7 @@
 #include "render/StateHolder.h"
 
 #include <string>
+#include <vector>
 
 struct ImageVertex {
     float x, y, z;       // world space, from the unprojection
@@ -41,6 +42,10 @@ public:
     // source colour, the texel modulated by a white, opaque image colour, the quad unmoved in depth and
     // showing the whole texture), so that pixels reading only white texels would not change.
     bool MultipliesByItsTexture() const;
+    // Whether stage 0 gives the texel modulated by the image colour, as an image draws it.
+    bool ModulatesTextureByColor() const;
+    // The colour the quad's corners carry, from m_vColor.
+    D3DCOLOR QuadColor() const;
 
     IDirect3DVertexBuffer9* m_pVertexBuffer;   // four ImageVertex, owned
     IDirect3DTexture9* m_pTexture;             // owned; null for the effect classes
@@ -58,9 +63,15 @@ public:
     D3DXVECTOR3 m_vEye, m_vLookAt, m_vUp;      // the private camera's placement
     DWORD m_dwSavedFVF;
 
+protected:
+    // The scissor rectangles, in pixels of the target, outside which drawing the quad would change
+    // nothing; false when it may change any pixel. Asked with the image's states in force; bMagnified says
+    // the texture is read from level 0 through the magnification filter all over.
+    virtual bool BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const;
+
 private:
-    // Draws the quad through the scissor rectangles around `inside`, leaving those pixels out.
-    void DrawAround(const RECT& inside);
+    // Draws the quad through each scissor rectangle, clipped to the viewport.
+    void DrawThrough(const std::vector<RECT>& bands);
 
     bool m_bQuadBuilt = false;   // an image drawn before any build builds its quad first
 };

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "FxTestSupport.h"
 #include "fx/StripeFX.h"
+#include "fx/StripeLight.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -132,6 +135,132 @@ TEST_F(StripeFXTest, BlackAddsNothingAndWhiteAddsWhite) {
         EXPECT_TRUE(NearRgb(f.At(64, 48), texel == 0xFF000000u ? Rgb(30, 20, 10) : Rgb(255, 255, 255), 1));
         std::remove((m_dir + "/flat.bmp").c_str());
     }
+}
+
+// A stripe that records the bands it draws through, or is drawn whole when told to.
+class RecordingStripe : public CStripeFX {
+public:
+    bool BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const override {
+        m_bWhole = m_bDrawWhole || !CStripeFX::BandsThatChange(bMagnified, pBands);
+        m_bands = m_bWhole ? std::vector<RECT>{} : *pBands;
+        return !m_bWhole;
+    }
+    bool m_bDrawWhole = false;
+    mutable bool m_bWhole = true;
+    mutable std::vector<RECT> m_bands;
+};
+
+// Runs of greys around what a colour of 205 or 255 lifts to a step once squared (15 and 12: each adds one
+// step at one of them), and one bright texel in column 2 so that the line's place matters. Every third
+// screen row reads a texel row at its centre.
+TEST_F(StripeFXTest, RowsLeftOutAddNothing) {
+    const int runs[] = {12, 15, 13};   // three rows each, then the ground, 8
+    ASSERT_TRUE(fixtures::WriteFile(m_dir + "/greys.bmp", fixtures::Bmp(8, 32, [&](int x, int y) {
+                                        const int g = y < 9 ? runs[y / 3] : x == 2 && y == 22 ? 200 : 8;
+                                        return static_cast<fixtures::Argb>(Rgb(g, g, g));
+                                    })));
+    for (float fColor : {205.0f, 255.0f}) {
+        for (float t : {0.625f, 3.125f, 5.625f, 7.1f}) {   // the line on columns 0, 2 and 4, then between two
+            SCOPED_TRACE("colour " + std::to_string(fColor) + " at " + std::to_string(t));
+            RecordingStripe stripe;
+            stripe.LoadStripeTexture(m_dir, "greys.bmp");
+            stripe.m_fSpeed = 0.1f;
+            stripe.m_vColor = D3DXVECTOR4(fColor, fColor, fColor, fColor);
+            const auto banded = Frame(stripe, t, Rgb(100, 90, 80));
+            ASSERT_FALSE(stripe.m_bWhole);
+            int iRows = 0;
+            for (const RECT& r : stripe.m_bands) {
+                EXPECT_EQ(r.left, 0);
+                EXPECT_EQ(r.right, m_iWidth);
+                iRows += r.bottom - r.top;
+            }
+            EXPECT_GT(iRows, 0);
+            EXPECT_LT(iRows, m_iHeight) << "some rows are left out";
+            stripe.m_bDrawWhole = true;
+            const auto whole = Frame(stripe, t, Rgb(100, 90, 80));
+            for (UINT y = 0; y < whole.height; ++y)
+                for (UINT x = 0; x < whole.width; ++x)
+                    ASSERT_EQ(banded.At(x, y) & 0xFFFFFFu, whole.At(x, y) & 0xFFFFFFu) << x << ", " << y;
+        }
+    }
+    std::remove((m_dir + "/greys.bmp").c_str());
+}
+
+// Where it cannot tell, the stripe is drawn whole: another blend, a target of another format, the lines
+// along u.
+TEST_F(StripeFXTest, DrawnWholeWhereTheRowsCannotBeTold) {
+    ASSERT_TRUE(fixtures::WriteFile(m_dir + "/dark.bmp", fixtures::SolidBmp(8, 8, 0xFF080808u)));
+    struct Case {
+        const char* name;
+        std::function<void(RecordingStripe&)> change;
+        bool bWhole;
+    };
+    const Case cases[] = {
+        {"as the scenes draw it", [](RecordingStripe&) {}, false},
+        {"added as is", [](RecordingStripe& s) { s.SetAlphaBlend(D3DBLEND_ONE, D3DBLEND_ONE); }, true},
+        {"lines along u", [](RecordingStripe& s) { s.m_iType = 0; }, true},
+        {"pushed back", [](RecordingStripe& s) { s.m_vPosition.z = 1.0f; }, true},
+        {"clamped", [](RecordingStripe& s) { s.AddSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStripe stripe;
+        stripe.LoadStripeTexture(m_dir, "dark.bmp");
+        c.change(stripe);
+        Frame(stripe, 1.0f, Rgb(30, 20, 10));
+        EXPECT_EQ(stripe.m_bWhole, c.bWhole);
+        if (!c.bWhole) {
+            EXPECT_TRUE(stripe.m_bands.empty()) << "a dark picture adds nothing anywhere";
+        }
+    }
+    std::remove((m_dir + "/dark.bmp").c_str());
+}
+
+struct RowsCase {
+    const char* name;
+    int brightRow;          // the one bright row of an 8 × 8 picture, -1 for none
+    int brightColumn;       // its one bright texel, -1 for the whole row
+    unsigned ground;        // the other texels
+    unsigned colorByte;
+    float u0, u1;
+    int join;
+    std::vector<RowRange> rows;
+};
+
+// An 8 × 8 picture over 80 rows: texel row j is read by pixel rows whose coordinate (p + 0.5) / 10 − 0.5
+// reaches j − 1 to j + 2 away, one texel of margin each side.
+TEST(StripeLightTest, RowsThatCanAddLight) {
+    const RowsCase cases[] = {
+        {"one bright row", 4, -1, 8, 205, 0.0f, 0.0f, 1, {{25, 65}}},
+        {"wrapping around", 0, -1, 8, 205, 0.0f, 0.0f, 1, {{0, 25}, {65, 80}}},
+        {"joined across a short gap", 0, -1, 8, 205, 0.0f, 0.0f, 41, {{0, 80}}},
+        {"the darkest lit ground at 205", -1, -1, 14, 205, 0.0f, 0.0f, 1, {{0, 80}}},
+        {"the brightest dark ground at 205", -1, -1, 13, 205, 0.0f, 0.0f, 1, {}},
+        {"the darkest lit ground at 255", -1, -1, 11, 255, 0.0f, 0.0f, 1, {{0, 80}}},
+        {"the brightest dark ground at 255", -1, -1, 10, 255, 0.0f, 0.0f, 1, {}},
+        {"black colour", 4, -1, 8, 0, 0.0f, 0.0f, 1, {}},
+        {"bright texel outside the line", 4, 5, 8, 205, 0.5f / 8, 0.5f / 8, 1, {}},
+        {"bright texel on the line", 4, 5, 8, 205, 5.5f / 8, 5.5f / 8, 1, {{25, 65}}},
+        {"bright texel next to the line", 4, 5, 8, 205, 3.5f / 8, 3.5f / 8, 1, {{25, 65}}},
+        {"bright texel within a span", 4, 5, 8, 205, 0.5f / 8, 7.5f / 8, 1, {{25, 65}}},
+        {"the line far along", 4, 5, 8, 205, 13.0f + 5.5f / 8, 13.0f + 5.5f / 8, 1, {{25, 65}}},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TexelBrightness texels;
+        texels.uWidth = texels.uHeight = 8;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                texels.brightest.push_back(
+                    static_cast<unsigned char>(y == c.brightRow && (c.brightColumn < 0 || x == c.brightColumn) ? 200 : c.ground));
+        const std::vector<RowRange> rows = RowsAddingLight(texels, 0.0f, 80.0f, 80, c.u0, c.u1, c.colorByte, c.join);
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].first, c.rows[i].first) << i;
+            EXPECT_EQ(rows[i].last, c.rows[i].last) << i;
+        }
+    }
+    EXPECT_EQ(RowsAddingLight(TexelBrightness{}, 0.0f, 80.0f, 80, 0.0f, 0.0f, 205, 1).size(), 1u) << "unread: all rows";
 }
 
 }  // namespace
