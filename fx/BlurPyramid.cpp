@@ -13,9 +13,6 @@ namespace {
 const char* const kLevelTextures[] = {"firstTexture",  "secondTexture", "thirdTexture",
                                       "fourthTexture", "fifthTexture",  "sixthTexture"};
 
-// The taps' weights at offsets 0 to 6, as the blur effects have them.
-constexpr float kTapWeights[7] = {0.199471f, 0.176033f, 0.120985f, 0.064759f, 0.026995f, 0.008764f, 0.002216f};
-
 }  // namespace
 
 bool BlurStepIsNegligible(float fStepTexels, float fGain) {

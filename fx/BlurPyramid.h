@@ -13,6 +13,9 @@ class CTextureImage;
 // A quarter of an 8-bit step: a weight, or a difference, below it cannot move a pixel.
 inline constexpr float kNegligibleWeight = 0.25f / 255.0f;
 
+// The taps' weights at offsets 0 to 6, as the blur effects have them.
+inline constexpr float kTapWeights[7] = {0.199471f, 0.176033f, 0.120985f, 0.064759f, 0.026995f, 0.008764f, 0.002216f};
+
 // What the blur effects' 13 taps weigh together: a level blurred with its taps on one point is its source
 // times this, once per pass.
 inline constexpr float kBlurTapSum = 0.998975f;

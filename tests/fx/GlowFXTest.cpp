@@ -229,12 +229,12 @@ TEST_F(GlowWindow800, LevelsAreHalfToOneSixteenthOfTheWindow) {
     EXPECT_FLOAT_EQ(glow.m_pSceneTarget->m_fNear, 1.0f);
     EXPECT_FLOAT_EQ(glow.m_fBlur, 2.0f);
     // Effects load in the order merge, vertical, horizontal, bright pass; then the bright pass at level size
-    // and the point-read blur.
+    // and the point reads' blur and kernel.
     std::vector<std::string> techniques;
     for (std::size_t i = from; i < lines.size(); ++i)
         if (lines[i].rfind("- Initiate technice: ", 0) == 0) techniques.push_back(lines[i].substr(21));
     EXPECT_EQ(techniques, (std::vector<std::string>{"merge", "vertical_blur", "horizontal_blur", "bright_pass",
-                                                    "half_bright_pass", "blur"}));
+                                                    "half_bright_pass", "blur", "kernel"}));
     EXPECT_TRUE(glow.m_bBrightAtLevelSize);
 }
 

@@ -1,8 +1,13 @@
-// The blur passes read texel for texel: which steps qualify, and that the point reads draw, pixel for pixel,
-// what the linear taps of the blur effects draw, with the device's addressing or clamped.
+// The blur passes read texel for texel: which steps qualify, that the point reads draw, pixel for pixel,
+// what the linear taps of the blur effects draw, with the device's addressing or clamped, and that a step
+// under a texel is drawn as the kernel of what its taps mix, equal to the linear taps but for rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 
 #include "FxTestSupport.h"
@@ -23,6 +28,23 @@ TEST(TexelTapsStep, OnlyWholeTexelStepsQualify) {
                  {2.01f, false}, {0.5f, false},  {1.999f, false},    {std::nanf(""), false},
                  {std::numeric_limits<float>::infinity(), false}};
     for (const auto& c : cases) EXPECT_EQ(IsWholeTexelStep(c.fStep), c.bWhole) << c.fStep;
+}
+
+// Each tap i lies i × step texels away and splits its weight between the two texels around it.
+TEST(TexelKernel, TheTapsWeightsGoToTheTexelsAroundThem) {
+    const float* w = kTapWeights;
+    const std::array<float, 13> none = TexelKernel(0.0f), half = TexelKernel(0.5f), back = TexelKernel(-0.5f);
+    EXPECT_NEAR(none[6], kBlurTapSum, 1e-6f) << "all taps on the centre";
+    EXPECT_NEAR(half[6], w[0] + w[1], 1e-6f);
+    EXPECT_NEAR(half[7], 0.5f * w[1] + w[2] + 0.5f * w[3], 1e-6f);
+    EXPECT_NEAR(half[9], 0.5f * w[5] + w[6], 1e-6f);
+    EXPECT_EQ(half[10], 0.0f) << "six taps of half a texel reach three texels";
+    for (float fStep : {0.3f, 0.6f, 0.95f, -0.7f}) {
+        float fSum = 0.0f;
+        for (float k : TexelKernel(fStep)) fSum += k;
+        EXPECT_NEAR(fSum, kBlurTapSum, 1e-6f) << fStep;
+    }
+    for (int k = 0; k < 13; ++k) EXPECT_FLOAT_EQ(back[k], half[12 - k]) << "a step back mirrors the kernel, " << k;
 }
 
 class TexelTapsTest : public fxtest::FxTest {
@@ -79,8 +101,45 @@ TEST_F(TexelTapsTest, PointReadsDrawWhatTheLinearTapsDraw) {
     }
 }
 
-// What the point reads cannot stand for is left to the linear taps: a step between texels, or a source of
-// another size than the target, whose pixels then fall between texels.
+// Steps under a texel, forward and back, wrapping and clamping: the kernel is the linear taps but for their
+// rounding to 8 bits, at most a step per pass, and no darker or brighter on the whole.
+TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
+    IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
+    CEffect* linear = LoadEffectTechnique(129, "blur");
+    CTexelTaps taps(false);
+    auto compare = [](const platform::gfx::Image& a, const platform::gfx::Image& b, int* pWorst, double* pMean) {
+        long long sum = 0;
+        *pWorst = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            for (int shift : {0, 8, 16}) {
+                const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+                sum += d;
+                *pWorst = std::max(*pWorst, std::abs(d));
+            }
+        *pMean = static_cast<double>(sum) / (3.0 * static_cast<double>(a.pixels.size()));
+    };
+    for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+        for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
+            SCOPED_TRACE("step " + std::to_string(fStep) + ", addressing " + std::to_string(addressing));
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+            const Level expected = Blur(linear, nullptr, source, fStep);
+            const Level actual = Blur(linear, &taps, source, fStep);
+            int iWorst = 0;
+            double fMean = 0.0;
+            compare(actual.temp, expected.temp, &iWorst, &fMean);
+            EXPECT_LE(iWorst, 1) << "vertical";
+            EXPECT_LT(std::fabs(fMean), 0.15) << "vertical";
+            EXPECT_GT(Unlike(actual.temp, expected.temp), 0) << "drawn by the kernel, not the linear taps";
+            compare(actual.level, expected.level, &iWorst, &fMean);
+            EXPECT_LE(iWorst, 2) << "both passes";
+            EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
+        }
+    delete linear;
+}
+
+// What the point reads cannot stand for is left to the linear taps: a step between texels beyond the
+// first, or a source of another size than the target, whose pixels then fall between texels.
 TEST_F(TexelTapsTest, StepsBetweenTexelsAndSourcesOfAnotherSizeAreNotDrawn) {
     CTexelTaps taps(false);
     CTextureImage image;
@@ -92,6 +151,8 @@ TEST_F(TexelTapsTest, StepsBetweenTexelsAndSourcesOfAnotherSizeAreNotDrawn) {
         bool bDrawn;
     } cases[] = {{"whole step", Noise(m_iWidth, m_iHeight), 2.0f, true},
                  {"half a texel more", Noise(m_iWidth, m_iHeight), 2.5f, false},
+                 {"under a texel", Noise(m_iWidth, m_iHeight), 0.6f, true},
+                 {"a texel and a half", Noise(m_iWidth, m_iHeight), 1.5f, false},
                  {"twice as large", Noise(2 * m_iWidth, 2 * m_iHeight), 2.0f, false},
                  {"no source", nullptr, 2.0f, false}};
     for (const auto& c : cases)
