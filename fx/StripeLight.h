@@ -1,6 +1,7 @@
 // Which screen rows a stripe can brighten. The stripe adds source × source onto an 8-bit target, so a
 // row whose colour stays under sqrt(0.5 / 255), about 11.3 / 255, adds less than half a step: nothing.
-// The stripe picture's grey ground is darker than that, so most rows can be left out.
+// The stripe picture's grey ground is darker than that, so most rows can be left out. Only red, green and
+// blue count: the targets' alpha, which the stripe also adds to, is read by nothing.
 #pragma once
 #include <vector>
 
