@@ -51,7 +51,9 @@ pixel BumpPixel {
 
     float diffuse = max(0.6, dot(b, L));
     vec3 R = L - 2.0 * dot(b, L) * b;
-    float specular = pow(clamp(-dot(R, V), 0.0, 1.0), 14.0);
+    // The 14th power by squaring: a software rasterizer draws pow as exp2(14 log2 x), far dearer.
+    float h = clamp(-dot(R, V), 0.0, 1.0), h2 = h * h, h4 = h2 * h2;
+    float specular = h4 * h4 * h4 * h2;
 
     vec3 bo = vec3(dot(row0, b), dot(row1, b), dot(row2, b));
     vec3 r = reflect(-Vo, bo);
