@@ -101,12 +101,10 @@ TEST_F(TexelTapsTest, PointReadsDrawWhatTheLinearTapsDraw) {
     }
 }
 
-// Steps under a texel, forward and back, wrapping and clamping: the kernel is the linear taps but for their
-// rounding to 8 bits, at most a step per pass, and no darker or brighter on the whole.
+// Steps under a texel, forward and back, wrapping and clamping, for both effects: the kernel is the linear
+// taps but for their rounding to 8 bits, at most a step per pass, and no darker or brighter on the whole.
 TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
     IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
-    CEffect* linear = LoadEffectTechnique(129, "blur");
-    CTexelTaps taps(false);
     auto compare = [](const platform::gfx::Image& a, const platform::gfx::Image& b, int* pWorst, double* pMean) {
         long long sum = 0;
         *pWorst = 0;
@@ -118,24 +116,34 @@ TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
             }
         *pMean = static_cast<double>(sum) / (3.0 * static_cast<double>(a.pixels.size()));
     };
-    for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-        for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
-            SCOPED_TRACE("step " + std::to_string(fStep) + ", addressing " + std::to_string(addressing));
-            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
-            dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
-            const Level expected = Blur(linear, nullptr, source, fStep);
-            const Level actual = Blur(linear, &taps, source, fStep);
-            int iWorst = 0;
-            double fMean = 0.0;
-            compare(actual.temp, expected.temp, &iWorst, &fMean);
-            EXPECT_LE(iWorst, 1) << "vertical";
-            EXPECT_LT(std::fabs(fMean), 0.15) << "vertical";
-            EXPECT_GT(Unlike(actual.temp, expected.temp), 0) << "drawn by the kernel, not the linear taps";
-            compare(actual.level, expected.level, &iWorst, &fMean);
-            EXPECT_LE(iWorst, 2) << "both passes";
-            EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
-        }
-    delete linear;
+    const struct {
+        int iResource;
+        const char* szTechnique;
+        bool bClamp;
+    } effects[] = {{129, "blur", false}, {130, "Dof", true}};
+    for (const auto& e : effects) {
+        CEffect* linear = LoadEffectTechnique(e.iResource, e.szTechnique);
+        CTexelTaps taps(e.bClamp);
+        for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+            for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
+                SCOPED_TRACE(std::string(e.szTechnique) + ", step " + std::to_string(fStep) + ", addressing " +
+                             std::to_string(addressing));
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+                const Level expected = Blur(linear, nullptr, source, fStep);
+                const Level actual = Blur(linear, &taps, source, fStep);
+                int iWorst = 0;
+                double fMean = 0.0;
+                compare(actual.temp, expected.temp, &iWorst, &fMean);
+                EXPECT_LE(iWorst, 1) << "vertical";
+                EXPECT_LT(std::fabs(fMean), 0.15) << "vertical";
+                EXPECT_GT(Unlike(actual.temp, expected.temp), 0) << "drawn by the kernel, not the linear taps";
+                compare(actual.level, expected.level, &iWorst, &fMean);
+                EXPECT_LE(iWorst, 2) << "both passes";
+                EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
+            }
+        delete linear;
+    }
 }
 
 // What the point reads cannot stand for is left to the linear taps: a step between texels beyond the
