@@ -40,5 +40,5 @@ public:
 private:
     CEffect* m_pEffect;         // owned; "blur"
     CEffect* m_pKernelEffect;   // owned; "kernel"
-    UINT m_uFirstPass;    // the vertical pass; the horizontal follows it
+    UINT m_uFirstPass;          // the vertical pass; the horizontal follows it
 };

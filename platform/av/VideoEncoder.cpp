@@ -281,11 +281,13 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     // third less CPU than superfast for files 10 to 20 % larger, and the encoder shares the cores with a
     // software renderer. No B-frames: x264 holds a frame and its lookahead per B-frame (18 MB
     // at 800 x 600) for files about 4 % smaller, and frames in decode order let a part that Matroska keeps
-    // without decode times be remuxed into an .mp4.
+    // without decode times be remuxed into an .mp4. The frames go in as NV12, x264's own layout of 4:2:0:
+    // videoconvert makes it from BGRx five times faster than I420 (0.5 against 2.3 ms a frame at 800 x 600),
+    // with the same samples, and x264 then copies it as it is.
     const std::string encoder =
         settings.codec == VideoCodec::Ffv1
             ? "avenc_ffv1"
-            : "video/x-raw,format=I420 ! x264enc speed-preset=ultrafast pass=qual quantizer=18 vbv-buf-capacity=0 key-int-max=" +
+            : "video/x-raw,format=NV12 ! x264enc speed-preset=ultrafast pass=qual quantizer=18 vbv-buf-capacity=0 key-int-max=" +
                   std::to_string(settings.fps * 2) + " bframes=0 threads=" + std::to_string(EncoderThreads());
     // The source's own streaming thread converts and encodes: no queue in between to hold more raw frames.
     std::string description = "appsrc name=video format=time ! videoconvert ! " + encoder + " ! queue ! " +
@@ -356,7 +358,7 @@ bool VideoEncoder::Push(const std::uint8_t* bgrx, std::size_t stride, std::share
     GstBuffer* buffer = nullptr;
     GstBufferPoolAcquireParams dontWait{};
     dontWait.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
-    // H.264 takes I420, so the converter lets go of a frame as soon as it is converted; the lossless
+    // H.264 takes NV12, so the converter lets go of a frame as soon as it is converted; the lossless
     // encoder takes BGRx as it is and holds frames of its own for a while, so it gets copies.
     const bool wrap = keep && stride == row && p.settings.codec == VideoCodec::H264;
     for (;;) {
