@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <limits>
 
@@ -69,6 +70,25 @@ protected:
             return Rgb(static_cast<int>(v % 256), static_cast<int>((v >> 8) % 256), static_cast<int>((v >> 16) % 256));
         });
     }
+    // Runs `check` with the blur pyramid's effect (which keeps the device's addressing) and the depth-of-field
+    // one (which clamps), each with its texel taps, under wrapping and under clamping addressing.
+    void ForEachEffectAndAddressing(const std::function<void(CEffect*, CTexelTaps*, const std::string&)>& check) {
+        const struct {
+            int iResource;
+            const char* szTechnique;
+            bool bClamp;
+        } effects[] = {{129, "blur", false}, {130, "Dof", true}};
+        for (const auto& e : effects) {
+            CEffect* linear = LoadEffectTechnique(e.iResource, e.szTechnique);
+            CTexelTaps taps(e.bClamp);
+            for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+                dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+                check(linear, &taps, std::string(e.szTechnique) + ", addressing " + std::to_string(addressing));
+            }
+            delete linear;
+        }
+    }
     static int Unlike(const platform::gfx::Image& a, const platform::gfx::Image& b) {
         int n = 0;
         for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
@@ -80,25 +100,14 @@ protected:
 // match each, wrapping and clamping, at whole steps of one to seven texels.
 TEST_F(TexelTapsTest, PointReadsDrawWhatTheLinearTapsDraw) {
     IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
-    const struct {
-        int iResource;
-        const char* szTechnique;
-        bool bClamp;
-    } effects[] = {{129, "blur", false}, {130, "Dof", true}};
-    for (const auto& e : effects) {
-        CEffect* linear = LoadEffectTechnique(e.iResource, e.szTechnique);
-        CTexelTaps taps(e.bClamp);
-        for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-            for (float fStep : {1.0f, 3.0f, 7.0f}) {
-                dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
-                dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
-                const Level expected = Blur(linear, nullptr, source, fStep);
-                const Level actual = Blur(linear, &taps, source, fStep);
-                EXPECT_EQ(Unlike(actual.temp, expected.temp), 0) << e.szTechnique << " vertical, step " << fStep << ", addressing " << addressing;
-                EXPECT_EQ(Unlike(actual.level, expected.level), 0) << e.szTechnique << " horizontal, step " << fStep << ", addressing " << addressing;
-            }
-        delete linear;
-    }
+    ForEachEffectAndAddressing([&](CEffect* linear, CTexelTaps* taps, const std::string& what) {
+        for (float fStep : {1.0f, 3.0f, 7.0f}) {
+            const Level expected = Blur(linear, nullptr, source, fStep);
+            const Level actual = Blur(linear, taps, source, fStep);
+            EXPECT_EQ(Unlike(actual.temp, expected.temp), 0) << what << ", vertical, step " << fStep;
+            EXPECT_EQ(Unlike(actual.level, expected.level), 0) << what << ", horizontal, step " << fStep;
+        }
+    });
 }
 
 // Steps under a texel, forward and back, wrapping and clamping, for both effects: the kernel is the linear
@@ -116,34 +125,22 @@ TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
             }
         *pMean = static_cast<double>(sum) / (3.0 * static_cast<double>(a.pixels.size()));
     };
-    const struct {
-        int iResource;
-        const char* szTechnique;
-        bool bClamp;
-    } effects[] = {{129, "blur", false}, {130, "Dof", true}};
-    for (const auto& e : effects) {
-        CEffect* linear = LoadEffectTechnique(e.iResource, e.szTechnique);
-        CTexelTaps taps(e.bClamp);
-        for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-            for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
-                SCOPED_TRACE(std::string(e.szTechnique) + ", step " + std::to_string(fStep) + ", addressing " +
-                             std::to_string(addressing));
-                dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
-                dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
-                const Level expected = Blur(linear, nullptr, source, fStep);
-                const Level actual = Blur(linear, &taps, source, fStep);
-                int iWorst = 0;
-                double fMean = 0.0;
-                compare(actual.temp, expected.temp, &iWorst, &fMean);
-                EXPECT_LE(iWorst, 1) << "vertical";
-                EXPECT_LT(std::fabs(fMean), 0.15) << "vertical";
-                EXPECT_GT(Unlike(actual.temp, expected.temp), 0) << "drawn by the kernel, not the linear taps";
-                compare(actual.level, expected.level, &iWorst, &fMean);
-                EXPECT_LE(iWorst, 2) << "both passes";
-                EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
-            }
-        delete linear;
-    }
+    ForEachEffectAndAddressing([&](CEffect* linear, CTexelTaps* taps, const std::string& what) {
+        for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
+            SCOPED_TRACE(what + ", step " + std::to_string(fStep));
+            const Level expected = Blur(linear, nullptr, source, fStep);
+            const Level actual = Blur(linear, taps, source, fStep);
+            int iWorst = 0;
+            double fMean = 0.0;
+            compare(actual.temp, expected.temp, &iWorst, &fMean);
+            EXPECT_LE(iWorst, 1) << "vertical";
+            EXPECT_LT(std::fabs(fMean), 0.15) << "vertical";
+            EXPECT_GT(Unlike(actual.temp, expected.temp), 0) << "drawn by the kernel, not the linear taps";
+            compare(actual.level, expected.level, &iWorst, &fMean);
+            EXPECT_LE(iWorst, 2) << "both passes";
+            EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
+        }
+    });
 }
 
 // What the point reads cannot stand for is left to the linear taps: a step between texels beyond the
