@@ -55,11 +55,6 @@ void CStripeFX::Update(float fTime) {
 
 bool CStripeFX::AddsSourceSquared() const {
     IDirect3DDevice9* pDevice = GetDevice();
-    auto rs = [pDevice](D3DRENDERSTATETYPE s) {
-        DWORD v = 0;
-        pDevice->GetRenderState(s, &v);
-        return v;
-    };
     auto address = [pDevice](D3DSAMPLERSTATETYPE s) {
         DWORD v = 0;
         pDevice->GetSamplerState(0, s, &v);
@@ -79,11 +74,9 @@ bool CStripeFX::AddsSourceSquared() const {
         pTarget->Release();
         return true;
     };
-    return m_pTexture && m_vPosition.z == 0.0f && ModulatesTextureByColor() && rs(D3DRS_ALPHABLENDENABLE) &&
-           rs(D3DRS_SRCBLEND) == D3DBLEND_SRCCOLOR && rs(D3DRS_DESTBLEND) == D3DBLEND_ONE &&
-           rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD && !rs(D3DRS_SCISSORTESTENABLE) &&
-           address(D3DSAMP_ADDRESSU) == D3DTADDRESS_WRAP && address(D3DSAMP_ADDRESSV) == D3DTADDRESS_WRAP &&
-           eightBitTarget() && !secondTarget();
+    return m_pTexture && m_vPosition.z == 0.0f && ModulatesTextureByColor() &&
+           BlendsAs(D3DBLEND_SRCCOLOR, D3DBLEND_ONE) && address(D3DSAMP_ADDRESSU) == D3DTADDRESS_WRAP &&
+           address(D3DSAMP_ADDRESSV) == D3DTADDRESS_WRAP && eightBitTarget() && !secondTarget();
 }
 
 bool CStripeFX::BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const {

@@ -203,15 +203,18 @@ bool CTextureImage::MultipliesByItsTexture() const {
     const ImageTexCoord whole[4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
     for (int i = 0; i < 4; ++i)
         if (m_TexCoords[i].u != whole[i].u || m_TexCoords[i].v != whole[i].v) return false;
+    return ModulatesTextureByColor() && BlendsAs(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+}
+
+bool CTextureImage::BlendsAs(DWORD dwSource, DWORD dwDest) const {
     IDirect3DDevice9* pDevice = GetDevice();
     auto rs = [pDevice](D3DRENDERSTATETYPE s) {
         DWORD v = 0;
         pDevice->GetRenderState(s, &v);
         return v;
     };
-    return ModulatesTextureByColor() && rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == D3DBLEND_ZERO &&
-           rs(D3DRS_DESTBLEND) == D3DBLEND_SRCCOLOR && rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD &&
-           !rs(D3DRS_SCISSORTESTENABLE);
+    return rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == dwSource && rs(D3DRS_DESTBLEND) == dwDest &&
+           rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD && !rs(D3DRS_SCISSORTESTENABLE);
 }
 
 bool CTextureImage::BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) const {

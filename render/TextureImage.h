@@ -42,6 +42,8 @@ public:
     // source colour, the texel modulated by a white, opaque image colour, the quad unmoved in depth and
     // showing the whole texture), so that pixels reading only white texels would not change.
     bool MultipliesByItsTexture() const;
+    // Whether the draw adds source × dwSource to target × dwDest, with no scissor test of its own.
+    bool BlendsAs(DWORD dwSource, DWORD dwDest) const;
     // Whether stage 0 gives the texel modulated by the image colour, as an image draws it.
     bool ModulatesTextureByColor() const;
     // The colour the quad's corners carry, from m_vColor.
