@@ -48,7 +48,6 @@ bool GlContext::Create() {
     SDL_GL_SetSwapInterval(0);   // presentation never waits for the retrace
     m_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat a = 1;

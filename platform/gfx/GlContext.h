@@ -36,7 +36,6 @@ public:
     SDL_Window* CurrentWindow() const { return m_current; }
 
     GlState& State() { return m_state; }
-    bool HasS3tc() const { return m_s3tc; }
     GLint MaxSamplerAnisotropy() const { return m_maxAniso; }
     const std::string& Renderer() const { return m_renderer; }
     const std::string& Version() const { return m_version; }
@@ -71,7 +70,6 @@ private:
     SDL_Window* m_current = nullptr;
     void* m_context = nullptr;
     GlState m_state;
-    bool m_s3tc = false;
     GLint m_maxAniso = 1;
     std::string m_renderer, m_version;
     std::mutex m_deleteMutex;

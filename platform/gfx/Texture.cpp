@@ -34,9 +34,11 @@ const FormatInfo kFormats[] = {
     {D3DFMT_A16B16G16R16F, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
     {D3DFMT_R32F, GL_R32F, GL_RED, GL_FLOAT, 4, false, {GL_RED, GL_ONE, GL_ONE, GL_ONE}},
     {D3DFMT_A32B32G32R32F, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
-    {D3DFMT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
-    {D3DFMT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
-    {D3DFMT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    // DXT blocks are decoded as they go to GL: a software rasterizer decodes a compressed texel on every read,
+    // and trilinear reads of a compressed cube map cost it several times those of plain texels.
+    {D3DFMT_DXT1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 8, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    {D3DFMT_DXT5, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 16, true, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
 };
 
 int SquishFlags(D3DFORMAT f) {
@@ -84,7 +86,6 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
     m_levels = levels == 0 ? chain : std::min(levels, chain);
     if (usage & D3DUSAGE_AUTOGENMIPMAP) m_levels = 1;
     m_glLevels = static_cast<GLsizei>((usage & D3DUSAGE_AUTOGENMIPMAP) ? chain : m_levels);
-    m_decompress = m_info->compressed && !c->HasS3tc();
 
     m_width = static_cast<GLsizei>(width), m_height = static_cast<GLsizei>(height);
 
@@ -122,7 +123,7 @@ void TextureStore::MakeStorage() {
         g_heldTargets.push_back(this);
     }
     m_storageMade = true;
-    glTextureStorage2D(m_texture, m_glLevels, m_decompress ? GL_RGBA8 : m_info->internalFormat, m_width, m_height);
+    glTextureStorage2D(m_texture, m_glLevels, m_info->internalFormat, m_width, m_height);
     if (m_usage & D3DUSAGE_RENDERTARGET) {
         // A new target reads as transparent black until drawn into.
         for (GLint l = 0; l < m_glLevels; ++l) glClearTexImage(m_texture, l, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
@@ -134,7 +135,7 @@ std::size_t TextureStore::HeldBytes(bool withCpuCopy) const {
     if (m_storageMade)
         for (GLsizei l = 0; l < m_glLevels; ++l) {
             const UINT w = std::max(1u, static_cast<UINT>(m_width) >> l), h = std::max(1u, static_cast<UINT>(m_height) >> l);
-            const std::size_t texels = m_decompress ? std::size_t(w) * h * 4 : std::size_t(RowPitch(*m_info, w)) * RowCount(*m_info, h);
+            const std::size_t texels = m_info->compressed ? std::size_t(w) * h * 4 : std::size_t(RowPitch(*m_info, w)) * RowCount(*m_info, h);
             bytes += texels * m_faces;
         }
     if (withCpuCopy)
@@ -175,8 +176,8 @@ D3DSURFACE_DESC TextureStore::LevelDesc(UINT level) const {
 
 void TextureStore::ReleaseCpuCopy() {
     GlContext* c = GlContext::Get();
-    // Only copies that GL can give back byte for byte: plain 32-bit texels or DXT blocks kept compressed.
-    if (!Valid() || !c || m_decompress || m_info->blockBytes != (m_info->compressed ? 8 : 4)) return;
+    // Only copies that GL can give back byte for byte: plain 32-bit texels.
+    if (!Valid() || !c || m_info->compressed || m_info->blockBytes != 4) return;
     std::lock_guard lock(m_mutex);
     for (const Level& lv : m_level)
         if (lv.locked >= 0) return;
@@ -185,6 +186,7 @@ void TextureStore::ReleaseCpuCopy() {
     for (Level& lv : m_level)
         for (UINT f = 0; f < m_faces; ++f) std::vector<std::uint8_t>().swap(lv.data[f]);
     m_cpuReleased = true;
+    m_releaseAfterReading = false;
 }
 
 void TextureStore::RestoreCpuCopy() {
@@ -200,22 +202,23 @@ void TextureStore::RestoreCpuCopy() {
             data.assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
             const auto size = static_cast<GLsizei>(data.size());
             const auto z = static_cast<GLint>(f);
-            if (m_info->compressed)
-                glGetCompressedTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, size, data.data());
-            else
-                glGetTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, m_info->uploadFormat,
-                                     m_info->uploadType, size, data.data());
+            glGetTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, m_info->uploadFormat,
+                                 m_info->uploadType, size, data.data());
         }
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     m_cpuReleased = false;
 }
 
-HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (!locked || !Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
+    const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
     if (m_cpuReleased) {
         std::lock_guard lock(m_mutex);
-        if (m_cpuReleased) RestoreCpuCopy();
+        if (m_cpuReleased) {
+            RestoreCpuCopy();
+            m_releaseAfterReading = readOnly;
+        }
     }
     Level& lv = m_level[level];
     if (lv.data[face].empty()) return D3DERR_INVALIDCALL;   // render targets and default-pool textures
@@ -233,6 +236,8 @@ HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const 
                                     : static_cast<std::size_t>(y) * pitch + x * m_info->blockBytes;
     }
     lv.locked = static_cast<int>(face);
+    lv.readOnly = readOnly;
+    if (!readOnly) m_releaseAfterReading = false;
     locked->Pitch = static_cast<INT>(pitch);
     locked->pBits = lv.data[face].data() + offset;
     return D3D_OK;   // the mutex stays held until UnlockRect
@@ -241,15 +246,20 @@ HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const 
 HRESULT TextureStore::Unlock(UINT face, UINT level) {
     if (!Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
     Level& lv = m_level[level];
+    bool release = false;
     {
         std::lock_guard probe(m_mutex);   // recursive: also fine for the locking thread
         if (lv.locked != static_cast<int>(face)) return D3DERR_INVALIDCALL;
         lv.locked = -1;
-        lv.dirty[face] = true;
-        if (level == 0 && (m_usage & D3DUSAGE_AUTOGENMIPMAP)) m_regenerate = true;
-        m_dirty.store(true, std::memory_order_release);
+        release = m_releaseAfterReading;
+        if (!lv.readOnly) {
+            lv.dirty[face] = true;
+            if (level == 0 && (m_usage & D3DUSAGE_AUTOGENMIPMAP)) m_regenerate = true;
+            m_dirty.store(true, std::memory_order_release);
+        }
     }
     m_mutex.unlock();   // the hold taken by LockRect
+    if (release) ReleaseCpuCopy();   // refuses while another level is locked
     return D3D_OK;
 }
 
@@ -265,25 +275,16 @@ void TextureStore::Upload() {
             const auto w = static_cast<GLsizei>(lv.width), h = static_cast<GLsizei>(lv.height);
             const std::uint8_t* data = lv.data[f].data();
             std::vector<std::uint8_t> rgba;
-            GLenum format = m_info->uploadFormat, type = m_info->uploadType;
-            if (m_decompress) {
+            if (m_info->compressed) {
                 rgba.resize(static_cast<std::size_t>(w) * h * 4);
                 squish::DecompressImage(rgba.data(), w, h, data, SquishFlags(m_format));
                 data = rgba.data();
-                format = GL_RGBA, type = GL_UNSIGNED_BYTE;
             }
-            const auto size = static_cast<GLsizei>(lv.data[f].size());
-            if (m_faces == 6) {
-                if (m_info->compressed && !m_decompress)
-                    glCompressedTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, m_info->internalFormat, size, data);
-                else
-                    glTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, format, type, data);
-            } else {
-                if (m_info->compressed && !m_decompress)
-                    glCompressedTextureSubImage2D(m_texture, l, 0, 0, w, h, m_info->internalFormat, size, data);
-                else
-                    glTextureSubImage2D(m_texture, l, 0, 0, w, h, format, type, data);
-            }
+            const GLenum format = m_info->uploadFormat, type = m_info->uploadType;
+            if (m_faces == 6)
+                glTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, format, type, data);
+            else
+                glTextureSubImage2D(m_texture, l, 0, 0, w, h, format, type, data);
         }
     }
     if (m_regenerate && m_glLevels > 1) glGenerateTextureMipmap(m_texture);

@@ -19,10 +19,10 @@ namespace platform::gfx {
 struct FormatInfo {
     D3DFORMAT format;
     GLenum internalFormat;
-    GLenum uploadFormat;     // client format, or 0 for compressed data
+    GLenum uploadFormat;     // client format; RGBA for compressed data, decoded on upload
     GLenum uploadType;
     int blockBytes;          // bytes per pixel, or per 4 × 4 block when compressed
-    bool compressed;
+    bool compressed;         // DXT blocks in the CPU copy, plain 8-bit texels in GL
     GLint swizzle[4];
 };
 // The GL storage of a format, or null if the device cannot make textures of it.
@@ -67,8 +67,11 @@ public:
     // Loaded from bytes that later loads share (SharedTextures): the destructor tells the table.
     void MarkShared() { m_shared = true; }
     // For a texture nobody is expected to write again: uploads now and frees the CPU copy. A later lock
-    // reads the copy back from GL first, so locking still sees the texels. Main thread.
+    // reads the copy back from GL first, so locking still sees the texels; after read-only locks the copy
+    // is freed again. Main thread.
     void ReleaseCpuCopy();
+    // Bytes of GL storage (if made) and, with `withCpuCopy`, of the CPU copy.
+    std::size_t HeldBytes(bool withCpuCopy) const;
 
 protected:
     virtual IUnknown* Owner() = 0;   // the texture interface that surfaces count their references on
@@ -79,6 +82,7 @@ private:
         std::vector<std::uint8_t> data[6];   // per face, packed rows; empty unless lockable
         bool dirty[6] = {};
         int locked = -1;                     // face locked now, or -1
+        bool readOnly = false;               // the lock promised not to write
     };
     void Upload();
     void RestoreCpuCopy();   // the copy ReleaseCpuCopy freed, read back from GL
@@ -88,8 +92,6 @@ private:
     // of a target here clears it whole before drawing into it.
     void MakeStorage();
     void DropStorage();
-    // Bytes of GL storage (if made) and of the CPU copy, for GlContext::StorageFreed.
-    std::size_t HeldBytes(bool withCpuCopy) const;
 
     DeviceLinkPtr m_device;
     const FormatInfo* m_info;
@@ -103,7 +105,6 @@ private:
     GLsizei m_width = 0, m_height = 0;
     bool m_storageMade = false;
     std::uint64_t m_lastUse = 0;   // frame of the last use
-    bool m_decompress = false;   // compressed data uploaded as BGRA where GL lacks the format
     std::vector<Level> m_level;
     std::vector<Surface*> m_surfaces;   // by face * levels + level, made on demand
     std::recursive_mutex m_mutex;
@@ -111,6 +112,7 @@ private:
     bool m_regenerate = false;
     bool m_shared = false;
     std::atomic<bool> m_cpuReleased{false};
+    bool m_releaseAfterReading = false;   // the copy was read back for read-only locks: free it after them
     static inline std::atomic<std::size_t> s_live{0};
 };
 

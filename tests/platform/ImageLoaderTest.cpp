@@ -9,8 +9,10 @@
 
 #include "GfxTestDevice.h"
 #include "platform/gfx/ImageLoader.h"
+#include "platform/gfx/Texture.h"
 #include "tests/support/Fixtures.h"
 
+using gfxtest::FullScreenQuad;
 using gfxtest::Near;
 using gfxtest::TestDevice;
 
@@ -308,6 +310,39 @@ TEST(ImageLoader, TheSameBytesOnTheSameDeviceShareOneTextureWhileItLives) {
     EXPECT_EQ(c1, c2);
     c1->Release();
     c2->Release();
+}
+
+TEST(ImageLoader, ASharedTextureKeepsNoCpuCopyAfterReadingItsTexels) {
+    TestDevice t;
+    IDirect3DTexture9* tex = FromMemory(t.dev, fixtures::SolidBmp(64, 64, kRed));
+    ASSERT_TRUE(tex);
+    const auto* store = dynamic_cast<platform::gfx::TextureStore*>(tex);
+    ASSERT_TRUE(store);
+    const std::size_t gpuOnly = store->HeldBytes(false);
+    EXPECT_EQ(store->HeldBytes(true), gpuOnly);   // shared: uploaded and let go
+
+    // Reading brings the texels back for the lock and lets them go again.
+    EXPECT_EQ(Texel(tex, 0, 5, 5) | 0xFF000000, kRed);
+    EXPECT_EQ(Texel(tex, 2, 1, 1) | 0xFF000000, kRed);
+    EXPECT_EQ(store->HeldBytes(true), gpuOnly);
+
+    // A lock that may write keeps the copy, and what it wrote is drawn.
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(tex->LockRect(0, &r, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<unsigned char*>(r.pBits) + y * r.Pitch)[x] = kBlue;
+    ASSERT_EQ(tex->UnlockRect(0), D3D_OK);
+    EXPECT_GT(store->HeldBytes(true), gpuOnly);
+    EXPECT_EQ(Texel(tex, 0, 5, 5) | 0xFF000000, kBlue);
+    t.dev->SetTexture(0, tex);
+    t.dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    t.dev->BeginScene();
+    FullScreenQuad(t.dev, 0xFFFFFFFF);
+    t.dev->EndScene();
+    EXPECT_TRUE(Near(t.Frame().At(10, 10), kBlue));
+    t.dev->SetTexture(0, nullptr);
+    tex->Release();
 }
 
 TEST(ImageLoader, ATextureOfADeviceThatHasGoneIsNotHandedToTheNextDevice) {
