@@ -1,6 +1,5 @@
 #include "fx/TexelTaps.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/LastResult.h"
@@ -26,13 +25,6 @@ std::array<float, 13> TexelKernel(float fStepTexels) {
     std::array<float, 13> kernel{};
     for (int k = 0; k < 13; ++k) kernel[k] = static_cast<float>(weights[k]);
     return kernel;
-}
-
-int KernelReach(const std::array<float, 13>& kernel) {
-    int iReach = 0;
-    for (int k = -6; k <= 6; ++k)
-        if (kernel[static_cast<std::size_t>(k + 6)] != 0.0f) iReach = std::max(iReach, k < 0 ? -k : k);
-    return iReach;
 }
 
 bool IsWholeTexelStep(float fStepTexels) {
@@ -74,8 +66,6 @@ bool CTexelTaps::Draw(CTextureImage& image, IDirect3DTexture9* pSource, int iWid
     g_hr = pFx->SetFloat("verticalStepSize", bVertical ? 1.0f / static_cast<float>(iHeight) : 0.0f);
     g_hr = pFx->SetFloatArray("texelWeights", kernel.data(), static_cast<UINT>(kernel.size()));
     g_hr = pFx->SetTexture("firstTexture", pSource);
-    // The passes read the texels up to their reach away, 1 to 6: past it every weight is 0.
-    const UINT uReachPasses = 4 * static_cast<UINT>(std::max(KernelReach(kernel), 1) - 1);
-    DrawEffectQuad(image, m_pKernelEffect, uReachPasses + uPass, iWidth, iHeight, fTime);
+    DrawEffectQuad(image, m_pKernelEffect, uPass, iWidth, iHeight, fTime);
     return true;
 }

@@ -23,9 +23,6 @@ bool IsWholeTexelStep(float fStepTexels);
 // on a texel centre, put on the texels -6 to 6 away.
 std::array<float, 13> TexelKernel(float fStepTexels);
 
-// How far from the pixel, 0 to 6 texels, the kernel's last weight that is not 0 lies.
-int KernelReach(const std::array<float, 13>& kernel);
-
 class CTexelTaps {
 public:
     // bClamp: the passes clamp sampler 0 themselves rather than keep the addressing in force on the device.
@@ -42,6 +39,6 @@ public:
 
 private:
     CEffect* m_pEffect;         // owned; "blur"
-    CEffect* m_pKernelEffect;   // owned; "kernel", four passes for each reach
+    CEffect* m_pKernelEffect;   // owned; "kernel"
     UINT m_uFirstPass;          // the vertical pass; the horizontal follows it
 };

@@ -5,8 +5,7 @@
 // - "kernel": the step is under a texel, so the 13 taps lie between the 13 texels around the pixel and each
 //   mixes the same two of them for every pixel: the pass is those texels, each weighed by what the taps
 //   give it (texelWeights, from -6 to 6 texels away). It differs from the linear taps only by their
-//   rounding to 8 bits. Taps s texels apart reach no further than 6 s texels: passes 4 (r - 1) to
-//   4 (r - 1) + 3 read the texels up to r away, leaving out only weights of 0.
+//   rounding to 8 bits.
 // In both, pass 0 is vertical and pass 1 horizontal, sampling beyond the border as the addressing in force
 // on the device says; passes 2 and 3 are the same, clamped.
 
@@ -27,28 +26,17 @@ common {
         return sum;
     }
 
-    // `reach` is a constant at every call, so the loop unrolls.
-    vec4 Kernel(vec2 uv, vec2 texel, int reach) {
+    vec4 Kernel13(vec2 uv, vec2 texel) {
         vec4 sum = vec4(0.0);
-        for (int k = -reach; k <= reach; ++k) sum += texture(texelSampler, uv + float(k) * texel) * texelWeights[k + 6];
+        for (int k = -6; k <= 6; ++k) sum += texture(texelSampler, uv + float(k) * texel) * texelWeights[k + 6];
         return sum;
     }
 }
 
 pixel VerticalBlur { oColor = Blur13(vTexCoord0.xy, vec2(0.0, verticalStepSize)); }
 pixel HorizontalBlur { oColor = Blur13(vTexCoord0.xy, vec2(horizontalStepSize, 0.0)); }
-pixel VerticalKernel1 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 1); }
-pixel HorizontalKernel1 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 1); }
-pixel VerticalKernel2 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 2); }
-pixel HorizontalKernel2 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 2); }
-pixel VerticalKernel3 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 3); }
-pixel HorizontalKernel3 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 3); }
-pixel VerticalKernel4 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 4); }
-pixel HorizontalKernel4 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 4); }
-pixel VerticalKernel5 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 5); }
-pixel HorizontalKernel5 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 5); }
-pixel VerticalKernel6 { oColor = Kernel(vTexCoord0.xy, vec2(0.0, verticalStepSize), 6); }
-pixel HorizontalKernel6 { oColor = Kernel(vTexCoord0.xy, vec2(horizontalStepSize, 0.0), 6); }
+pixel VerticalKernel { oColor = Kernel13(vTexCoord0.xy, vec2(0.0, verticalStepSize)); }
+pixel HorizontalKernel { oColor = Kernel13(vTexCoord0.xy, vec2(horizontalStepSize, 0.0)); }
 
 technique blur {
     pass p0 { pixel = VerticalBlur; }
@@ -58,28 +46,8 @@ technique blur {
 }
 
 technique kernel {
-    pass p0 { pixel = VerticalKernel1; }
-    pass p1 { pixel = HorizontalKernel1; }
-    pass p2 { pixel = VerticalKernel1; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p3 { pixel = HorizontalKernel1; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p4 { pixel = VerticalKernel2; }
-    pass p5 { pixel = HorizontalKernel2; }
-    pass p6 { pixel = VerticalKernel2; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p7 { pixel = HorizontalKernel2; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p8 { pixel = VerticalKernel3; }
-    pass p9 { pixel = HorizontalKernel3; }
-    pass p10 { pixel = VerticalKernel3; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p11 { pixel = HorizontalKernel3; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p12 { pixel = VerticalKernel4; }
-    pass p13 { pixel = HorizontalKernel4; }
-    pass p14 { pixel = VerticalKernel4; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p15 { pixel = HorizontalKernel4; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p16 { pixel = VerticalKernel5; }
-    pass p17 { pixel = HorizontalKernel5; }
-    pass p18 { pixel = VerticalKernel5; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p19 { pixel = HorizontalKernel5; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p20 { pixel = VerticalKernel6; }
-    pass p21 { pixel = HorizontalKernel6; }
-    pass p22 { pixel = VerticalKernel6; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
-    pass p23 { pixel = HorizontalKernel6; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
+    pass p0 { pixel = VerticalKernel; }
+    pass p1 { pixel = HorizontalKernel; }
+    pass p2 { pixel = VerticalKernel; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
+    pass p3 { pixel = HorizontalKernel; AddressU[0] = CLAMP; AddressV[0] = CLAMP; AddressW[0] = CLAMP; }
 }

@@ -48,21 +48,6 @@ TEST(TexelKernel, TheTapsWeightsGoToTheTexelsAroundThem) {
     for (int k = 0; k < 13; ++k) EXPECT_FLOAT_EQ(back[k], half[12 - k]) << "a step back mirrors the kernel, " << k;
 }
 
-// Six taps s texels apart reach the texels up to 6 s away, rounded up.
-TEST(TexelKernel, ReachesTheTexelsUnderItsFurthestTap) {
-    const struct {
-        float fStep;
-        int iReach;
-    } cases[] = {{0.01f, 1}, {0.1f, 1}, {0.2f, 2}, {0.3f, 2}, {-0.45f, 3}, {0.5f, 3},
-                 {0.6f, 4},  {0.8f, 5}, {0.9f, 6}, {0.99f, 6}, {-0.99f, 6}};
-    for (const auto& c : cases) EXPECT_EQ(KernelReach(TexelKernel(c.fStep)), c.iReach) << c.fStep;
-    std::array<float, 13> one{};
-    one[6] = 1.0f;
-    EXPECT_EQ(KernelReach(one), 0);
-    one[0] = 0.001f;
-    EXPECT_EQ(KernelReach(one), 6);
-}
-
 class TexelTapsTest : public fxtest::FxTest {
 protected:
     // Both passes of one level from `source` through `effect`'s passes 0 (vertical) and 1 (horizontal), or
@@ -70,11 +55,11 @@ protected:
     struct Level {
         platform::gfx::Image temp, level;
     };
-    Level Blur(CEffect* effect, CTexelTaps* taps, IDirect3DTexture9* source, float fStepTexels, UINT uVertical = 0) {
+    Level Blur(CEffect* effect, CTexelTaps* taps, IDirect3DTexture9* source, float fStepTexels) {
         CRenderToTexture temp(m_iWidth, m_iHeight, 1.0f, 100.0f), level(m_iWidth, m_iHeight, 1.0f, 100.0f);
         CTextureImage image;
         dev->BeginScene();
-        BlurIntoLevel(image, {effect, uVertical}, {effect, uVertical + 1}, source, &temp, &level, m_iWidth, m_iHeight,
+        BlurIntoLevel(image, {effect, 0}, {effect, 1}, source, &temp, &level, m_iWidth, m_iHeight,
                       fStepTexels / static_cast<float>(m_iWidth), fStepTexels / static_cast<float>(m_iHeight), 0.0f, taps);
         dev->EndScene();
         return {Surface(temp.m_pSurface), Surface(level.m_pSurface)};
@@ -141,7 +126,7 @@ TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
         *pMean = static_cast<double>(sum) / (3.0 * static_cast<double>(a.pixels.size()));
     };
     ForEachEffectAndAddressing([&](CEffect* linear, CTexelTaps* taps, const std::string& what) {
-        for (float fStep : {0.1f, 0.3f, -0.45f, 0.6f, 0.8f, 0.9f}) {   // reaching 1 to 6 texels
+        for (float fStep : {0.3f, 0.6f, 0.9f, -0.45f}) {
             SCOPED_TRACE(what + ", step " + std::to_string(fStep));
             const Level expected = Blur(linear, nullptr, source, fStep);
             const Level actual = Blur(linear, taps, source, fStep);
@@ -156,29 +141,6 @@ TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
             EXPECT_LT(std::fabs(fMean), 0.3) << "both passes";
         }
     });
-}
-
-// A pass reads only the texels its taps reach: it leaves out weights of 0 and draws, pixel for pixel, what
-// the pass over all 13 texels (passes 20 and 21) draws.
-TEST_F(TexelTapsTest, KernelsOfAShorterReachDrawWhatAllThirteenTexelsDraw) {
-    IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
-    CEffect* all = LoadEffectTechnique(156, "kernel");
-    CTexelTaps taps(false);
-    for (float fStep : {0.1f, 0.3f, -0.45f, 0.6f, 0.8f}) {
-        const std::array<float, 13> kernel = TexelKernel(fStep);
-        ASSERT_LT(KernelReach(kernel), 6);
-        all->m_pEffect->SetFloatArray("texelWeights", kernel.data(), static_cast<UINT>(kernel.size()));
-        const Level expected = Blur(all, nullptr, source, 1.0f, 20);   // one texel at a time, the step in the weights
-        const Level actual = Blur(all, &taps, source, fStep);
-        const UINT uReach = static_cast<UINT>(KernelReach(kernel));
-        if (uReach > 1) {
-            EXPECT_GT(Unlike(expected.temp, Blur(all, nullptr, source, 1.0f, 4 * (uReach - 2)).temp), 0)
-                << fStep << ": a texel less would show";
-        }
-        EXPECT_EQ(Unlike(actual.temp, expected.temp), 0) << fStep << ", vertical";
-        EXPECT_EQ(Unlike(actual.level, expected.level), 0) << fStep << ", horizontal";
-    }
-    delete all;
 }
 
 // What the point reads cannot stand for is left to the linear taps: a step between texels beyond the
