@@ -18,6 +18,9 @@ sampler2D thirdSampler { Texture = thirdTexture; MinFilter = LINEAR; MagFilter =
 sampler2D fourthSampler { Texture = fourthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
 sampler2D fifthSampler { Texture = fifthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
 sampler2D sixthSampler { Texture = sixthTexture; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; }
+// Level 0 is as large as the merge's target: every pixel centre lies on a texel centre, where a point read
+// gives what a linear one does, at a fraction of a software rasterizer's cost.
+sampler2D firstTexelSampler { Texture = firstTexture; MinFilter = POINT; MagFilter = POINT; MipFilter = NONE; }
 
 common {
     // Normal density with standard deviation 2 at offsets 0 to 6; the 13 taps sum to 0.998975.
@@ -35,7 +38,7 @@ pixel HorizontalBlur { oColor = Blur13(vTexCoord0.xy, vec2(horizontalStepSize, 0
 
 // Not clamped before output: with blur 0 this is level 0 times the brightness.
 pixel Merge {
-    vec4 t1 = texture(firstSampler, vTexCoord0.xy);
+    vec4 t1 = texture(firstTexelSampler, vTexCoord0.xy);
     vec4 rest = texture(secondSampler, vTexCoord0.xy) + texture(thirdSampler, vTexCoord0.xy) +
                 texture(fourthSampler, vTexCoord0.xy) + texture(fifthSampler, vTexCoord0.xy) +
                 texture(sixthSampler, vTexCoord0.xy);
