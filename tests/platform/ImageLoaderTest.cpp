@@ -1,5 +1,6 @@
 // Picture and cube-map loading: BMP (24-bit and palette), PNG, JPEG and DDS into textures with their mip
-// chains, image information, resources, and cube maps sampled the way Direct3D addresses their faces.
+// chains, image information, resources, cube maps sampled the way Direct3D addresses their faces, and the
+// textures that loads of the same bytes share, which keep no CPU copy once uploaded.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
