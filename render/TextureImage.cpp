@@ -56,7 +56,7 @@ CTextureImage::CTextureImage()
       m_vBuiltColor(255, 255, 255, 255),
       m_pCamera(nullptr),
       m_TexCoords{{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}},
-      m_WhiteTexels{},
+      m_oWhiteTexels{},
       m_vEye(0, 0, 0),
       m_vLookAt(0, 0, 1),
       m_vUp(0, 1, 0),
@@ -106,7 +106,7 @@ void CTextureImage::LoadTexture(std::string strDirectory, std::string strName) {
             .EndLine(g_cEndLine);
         g_hr = D3DXCreateTextureFromFileA(GetDevice(), strPath.c_str(), &m_pTexture);
     }
-    m_WhiteTexels = WhiteTexels(m_pTexture);
+    m_oWhiteTexels.reset();   // found when first needed: most images never multiply by their texture
     BuildQuad();
     g_Log.EndScope();
 }
@@ -221,7 +221,8 @@ bool CTextureImage::BandsThatChange(bool bMagnified, std::vector<RECT>* pBands) 
     // Multiplied by the texture's white middle the target would not change: those pixels are left out.
     D3DSURFACE_DESC desc{};
     if (!bMagnified || !MultipliesByItsTexture() || FAILED(m_pTexture->GetLevelDesc(0, &desc))) return false;
-    const RECT in = PixelsReadingOnly(m_WhiteTexels, desc.Width, desc.Height, m_vPosition.x, m_vPosition.y, m_fWidth,
+    if (!m_oWhiteTexels) m_oWhiteTexels = WhiteTexels(m_pTexture);
+    const RECT in = PixelsReadingOnly(*m_oWhiteTexels, desc.Width, desc.Height, m_vPosition.x, m_vPosition.y, m_fWidth,
                                       m_fHeight);
     if (in.right <= in.left) return false;
     D3DVIEWPORT9 viewport{};

@@ -9,6 +9,7 @@
 #include "render/SchedulerObject.h"
 #include "render/StateHolder.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,9 @@ public:
     CCamera* m_pCamera;                        // owned
     D3DXMATRIX m_matSavedView;
     ImageTexCoord m_TexCoords[4];              // top-left, top-right, bottom-right, bottom-left
-    RECT m_WhiteTexels;                        // the texture's white middle (WhiteTexels), found on loading
+    // The texture's white middle (WhiteTexels), found the first time the image multiplies by it: reading the
+    // texels back costs a picture's worth of copying, at start-up, for each picture otherwise.
+    mutable std::optional<RECT> m_oWhiteTexels;
     D3DXVECTOR3 m_vEye, m_vLookAt, m_vUp;      // the private camera's placement
     DWORD m_dwSavedFVF;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,7 +203,7 @@ TEST_F(TextureImageTest, AMultipliedImageLeavesOutThePixelsOfItsWhiteMiddle) {
     auto frame = [&](const RECT& claimedWhite, D3DBLEND dest) {
         CTextureImage image;
         image.m_pTexture = FramedPicture(dev);
-        image.m_WhiteTexels = claimedWhite;
+        image.m_oWhiteTexels = claimedWhite;
         image.m_vPosition = D3DXVECTOR3(5, 3, 0);
         image.m_fWidth = 100;
         image.m_fHeight = 80;
@@ -233,6 +234,39 @@ TEST_F(TextureImageTest, AMultipliedImageLeavesOutThePixelsOfItsWhiteMiddle) {
     // Not a multiply by the source: drawn whole whatever the image takes for white.
     const auto inverse = frame(RECT{0, 0, 16, 16}, D3DBLEND_INVSRCCOLOR);
     EXPECT_NE(inverse.At(55, 43), 0xFF6090C0u);
+}
+
+// Finding the white middle reads the texels back: a loaded image leaves it until it first multiplies by its
+// texture, and an image drawn any other way never looks.
+TEST_F(TextureImageTest, AnImageLooksForItsWhiteMiddleOnlyWhenItFirstMultiplies) {
+    const std::string dir = ::testing::TempDir() + "white_" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    IDirect3DTexture9* framed = FramedPicture(dev);
+    platform::gfx::Image picture;
+    picture.width = picture.height = 16;
+    for (const DWORD texel : drawtest::Texels(framed)) picture.pixels.push_back(texel);
+    framed->Release();
+    ASSERT_TRUE(platform::gfx::SavePng(picture, dir + "/framed.png"));
+
+    auto draw = [&](D3DBLEND dest) {
+        auto image = std::make_unique<CTextureImage>();
+        image->LoadTexture(dir, "framed.png");
+        EXPECT_FALSE(image->m_oWhiteTexels.has_value()) << "not at loading";
+        image->m_fWidth = 100;   // magnified, as the white middle is only used then
+        image->m_fHeight = 80;
+        image->SetAlphaBlend(D3DBLEND_ZERO, dest);
+        Frame(*image);
+        return image;
+    };
+    const auto multiplied = draw(D3DBLEND_SRCCOLOR);
+    ASSERT_TRUE(multiplied->m_oWhiteTexels.has_value());
+    EXPECT_EQ(multiplied->m_oWhiteTexels->left, 4);
+    EXPECT_EQ(multiplied->m_oWhiteTexels->top, 4);
+    EXPECT_EQ(multiplied->m_oWhiteTexels->right, 12);
+    EXPECT_EQ(multiplied->m_oWhiteTexels->bottom, 12);
+    EXPECT_FALSE(draw(D3DBLEND_INVSRCCOLOR)->m_oWhiteTexels.has_value());
+    std::remove((dir + "/framed.png").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(WhiteArea, PixelsThatReadOnlyWhiteTexels) {
