@@ -17,6 +17,7 @@ void EndFrame() {
     g_pD3DX->EndFrame();
     SaveDueShots();
 }
+unsigned long long FramesPresented() { return g_pD3DX->FramesPresented(); }
 
 CD3DX::CD3DX(HWND hWnd, int iWidth, int iHeight, int iRefreshRate, bool bFullscreen)
     : m_pD3D(nullptr),
@@ -102,6 +103,7 @@ HRESULT CD3DX::BeginFrame(D3DCOLOR color) {
 HRESULT CD3DX::EndFrame() {
     g_hr = m_pDevice->EndScene();
     g_hr = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    ++m_uFramesPresented;
     return g_hr;
 }
 

@@ -14,6 +14,9 @@ public:
     HRESULT EndFrame();
     IDirect3DDevice9* GetDevice() { return m_pDevice; }
     void ReleaseDevice();
+    // Frames presented through EndFrame so far: while it has not moved, the back buffer still holds the
+    // last of them, since nothing else draws into it.
+    unsigned long long FramesPresented() const { return m_uFramesPresented; }
 
 private:
     IDirect3D9* m_pD3D;
@@ -22,6 +25,7 @@ private:
     int m_iWidth, m_iHeight;
     int m_iRefreshRate;     // full screen only
     bool m_bFullscreen;
+    unsigned long long m_uFramesPresented = 0;
 };
 
 // The one registered wrapper; registering it (or null) also registers its device for GetDevice().
@@ -31,3 +35,4 @@ CD3DX* GetD3DX();
 // The frame bracket of the registered wrapper; a presented frame is offered to the --shot requests.
 void BeginFrame(D3DCOLOR color);
 void EndFrame();
+unsigned long long FramesPresented();

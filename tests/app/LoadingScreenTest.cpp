@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/LoadingScreen.h"
@@ -75,6 +76,38 @@ TEST_F(LoadingScreenTest, TheSeventeenthTickUncoversExactlyTheLeftHalf) {
     EXPECT_TRUE(Logged("-- Loading tick: 35"));
     EXPECT_NEAR(screen.m_pImage->m_fWidth, 800.0f * 35.0f / 34.0f, 0.01f);
     EXPECT_NEAR(screen.m_pImage->m_TexCoords[1].u, 35.0f / 34.0f, 1e-5f);
+}
+
+// While nothing else has presented, a tick draws only the columns it uncovers (a mark left of the edge
+// stays); once another frame came in between, it draws the whole frame again, and either way the frame is
+// the one an uninterrupted run shows.
+TEST_F(LoadingScreenTest, ATickRedrawsTheWholeFrameOnlyAfterAnotherFrame) {
+    constexpr D3DCOLOR kRed = 0xFFFF0000;
+    // Ten ticks, then `between`, then the eleventh: the back buffer afterwards.
+    auto eleventh = [&](const std::function<void()>& between) {
+        CLoadingScreen screen;
+        SetLoadingScreen(&screen);
+        for (int i = 0; i < 10; ++i) LoadingTick();
+        between();
+        LoadingTick();
+        return BackBuffer();
+    };
+    const platform::gfx::Image expected = eleventh([] {});
+    const D3DRECT mark = {10, 10, 20, 20};   // well left of the edge
+    const platform::gfx::Image marked = eleventh([&] { dev->Clear(1, &mark, D3DCLEAR_TARGET, kRed, 1.0f, 0); });
+    const platform::gfx::Image redrawn = eleventh([] {
+        BeginFrame(kRed);
+        EndFrame();
+    });
+    EXPECT_EQ(marked.At(15, 15), kRed) << "drawn without presenting, the mark left of the edge stays";
+    for (UINT y = 0; y < 600; y += 3)
+        for (UINT x = 0; x < 800; ++x) {
+            ASSERT_NE(redrawn.At(x, y), kRed) << x << "," << y;
+            ASSERT_TRUE(gfxtest::Near(redrawn.At(x, y), expected.At(x, y))) << x << "," << y;
+            if (x < 10 || x >= 20 || y < 10 || y >= 20) {
+                ASSERT_TRUE(gfxtest::Near(marked.At(x, y), expected.At(x, y))) << x << "," << y;
+            }
+        }
 }
 
 TEST_F(LoadingScreenTest, ConstructionLoadsThePictureWithLinearFiltering) {
