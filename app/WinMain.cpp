@@ -21,6 +21,7 @@
 #include "core/Timer.h"
 #include "demo/Demo.h"
 #include "media/Sound.h"
+#include "platform/gfx/PicturesAhead.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
@@ -73,6 +74,7 @@ CDemo* BuildDemo(EBuild eBuild) {
     CDemo* pDemo = new CDemo();
     if (eBuild == EBuild::StartUp) LoadingTick();
     // Everything embedded has been turned into textures, meshes and effects by now.
+    platform::gfx::StopDecodingAhead();
     platform::res::ReleaseResidentPages();
     if (eBuild == EBuild::AfterF1) StartDemoClock();
     return pDemo;
@@ -98,6 +100,8 @@ int Run(HINSTANCE hInstance) {
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
     // The platform layer's own diagnostics (a picture it cannot read, and why) become log lines.
     platform::win::SetDebugOutput([](const char* szText) { g_Log.Append(szText).EndLine(g_cEndLine); });
+    // The pictures decode on another core while the window, the device and the scenes are made.
+    platform::gfx::DecodeEmbeddedPicturesAhead();
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
     pSetupDialog->Show();

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Dds.h"
 #include "platform/gfx/Picture.h"
+#include "platform/gfx/PicturesAhead.h"
 #include "platform/gfx/SharedTextures.h"
 #include "platform/gfx/Texture.h"
 
@@ -146,7 +147,10 @@ HRESULT LoadTexture(IDirect3DDevice9* device, Bytes bytes, const std::string& na
         hr = TextureFromDds(device, dds, texture);
     } else {
         Picture picture;
-        if (!ReadPicture(bytes, &picture, &why)) return Refuse(name, why);
+        bool read = false;
+        PicturesAhead* ahead = ActivePicturesAhead();
+        if (!ahead || !ahead->Take(bytes, &picture, &read, &why)) read = ReadPicture(bytes, &picture, &why);
+        if (!read) return Refuse(name, why);
         hr = TextureFromPicture(device, picture, texture);
     }
     if (FAILED(hr)) return Refuse(name, "the device made no texture of it", hr);
