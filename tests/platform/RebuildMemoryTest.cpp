@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,10 +16,12 @@
 
 namespace {
 
+// Counted from the page tables: the kernel keeps the count behind VmRSS per CPU and reports it without
+// adding up what each CPU holds back.
 long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Rss:", 0) == 0) return std::atol(line.c_str() + 4);
     return -1;
 }
 
@@ -87,27 +90,36 @@ void BuildDrawAndRelease(IDirect3DDevice9* dev) {
 // Keeps the compiler from leaving out a block that is written and freed but never read.
 void Escape(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
-// A teardown frees a large block; a smaller one made and freed afterwards (a picture decoded by the next
-// demo, a texture the renderer lets go of late) must not stay resident until some later trim.
-TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
+// The sequence below, in the process it runs in; exits 0 when the block left at once, else 1 saying why.
+[[noreturn]] void FreeALargeBlockAfterALargerOne() {
     platform::win::ReturnLargeBlocksWhenFreed();
     constexpr std::size_t kBig = 24u << 20, kBlock = 8u << 20;
     char* big = static_cast<char*>(std::malloc(kBig));
-    ASSERT_TRUE(big);
+    if (!big) std::_Exit(2);
     std::memset(big, 1, kBig);
     Escape(big);
     std::free(big);
     const long beforeKb = ResidentKb();
     char* block = static_cast<char*>(std::malloc(kBlock));
-    ASSERT_TRUE(block);
+    if (!block) std::_Exit(2);
     std::memset(block, 2, kBlock);
     Escape(block);
     const long usedKb = ResidentKb();
     std::free(block);
     const long afterKb = ResidentKb();
-    EXPECT_GE(usedKb - beforeKb, 7 * 1024) << "the block was written whole";
-    EXPECT_LE(afterKb - beforeKb, 1024) << "resident before the block " << beforeKb << " kB, with it " << usedKb
-                                        << " kB, after freeing it " << afterKb << " kB";
+    const bool ok = usedKb - beforeKb >= 7 * 1024 && afterKb - beforeKb <= 1024;
+    std::fprintf(stderr, "resident before the block %ld kB, with it %ld kB, after freeing it %ld kB\n", beforeKb,
+                 usedKb, afterKb);
+    std::_Exit(ok ? 0 : 1);
+}
+
+// A teardown frees a large block; a smaller one made and freed afterwards (a picture decoded by the next
+// demo, a texture the renderer lets go of late) must not stay resident until some later trim. Run in a
+// fresh process, as the program's start-up is: blocks earlier tests freed into this process's heap would
+// be handed out again already resident, and the block would not be measured at all.
+TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FreeALargeBlockAfterALargerOne(), ::testing::ExitedWithCode(0), "");
 }
 
 // llvmpipe keeps the objects its last scenes used until it reuses those scenes for new work, so now and
