@@ -95,5 +95,6 @@ void CBlurFX::BlurLevel(int iLevel, float fTime) {
     const float fVerticalStep = (1.0f / (static_cast<float>(m_iHeight) / static_cast<float>(a))) * m_fBlur;
     // Pass 0 (vertical) from the source into the temporary level, pass 1 (horizontal) from there into the level.
     BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 1}, pSource, m_pTempLevels[iLevel],
-                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps);
+                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps,
+                  iLevel == 0);
 }

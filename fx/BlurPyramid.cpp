@@ -75,17 +75,19 @@ void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWid
 
 void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
                    IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
-                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps) {
+                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps,
+                   bool bClearDepth) {
     struct Step {
         const SBlurPass& pass;
         IDirect3DTexture9* pSource;
         CRenderToTexture* pTarget;
         float fStepU, fStepV;
+        bool bClearDepth;
     };
-    const Step steps[2] = {{vertical, pSource, pTempLevel, 0.0f, fVerticalStep},
-                           {horizontal, pTempLevel->m_pTexture, pLevel, fHorizontalStep, 0.0f}};
+    const Step steps[2] = {{vertical, pSource, pTempLevel, 0.0f, fVerticalStep, bClearDepth},
+                           {horizontal, pTempLevel->m_pTexture, pLevel, fHorizontalStep, 0.0f, false}};
     for (const Step& s : steps) {
-        s.pTarget->BeginRender();
+        s.pTarget->BeginOverwrite(s.bClearDepth);
         if (!pTexelTaps || !pTexelTaps->Draw(image, s.pSource, iWidth, iHeight, s.fStepU, s.fStepV, fTime)) {
             ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
             g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);

@@ -55,6 +55,10 @@ struct SBlurPass {
 // One level: the vertical pass from pSource into pTempLevel, the horizontal from there into pLevel; each sets
 // "horizontalStepSize", "verticalStepSize" and "firstTexture" and draws at iWidth × iHeight. A pass
 // `pTexelTaps` can draw (a source as large as the level, a step of whole texels) it draws instead.
+// Each pass replaces its whole target without blending, so the targets' colour is not cleared first. Their
+// corner of the depth-stencil buffer is cleared by the vertical pass with bClearDepth: the levels grow
+// smaller and draw without depth, so a pyramid's first pass clears what all of its passes would.
 void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
                    IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
-                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps);
+                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps,
+                   bool bClearDepth);

@@ -35,7 +35,6 @@ CGlowFX::CGlowFX()
     m_pBrightTarget = new CRenderToTexture(m_iWidth, m_iHeight, 0.01f, 5000.0f);
     AddRenderState(D3DRS_ZENABLE, FALSE);
     AddRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    SetAlphaBlend(D3DBLEND_ONE, D3DBLEND_ONE);
     m_pMergeEffect = LoadEffectTechnique(kGlowEffect, "merge");
     m_pVerticalEffect = LoadEffectTechnique(kGlowEffect, "vertical_blur");
     m_pHorizontalEffect = LoadEffectTechnique(kGlowEffect, "horizontal_blur");
@@ -75,10 +74,11 @@ void CGlowFX::Process() {
     EndCapture();
 
     CStageScope bright(STAGE_GLOW_BRIGHT);
-    // The bright target was just cleared to opaque black, so the additive quad writes the bright pass as is.
+    // Every pass below replaces its whole target; the bright target, the largest, clears the depth corner
+    // that all of them would.
     CRenderToTexture* pBright = BrightTarget();
     CEffect* pEffect = m_bBrightAtLevelSize ? m_pHalfBrightPassEffect : m_pBrightPassEffect;
-    pBright->BeginRender();
+    pBright->BeginOverwrite(true);
     g_hr = pEffect->m_pEffect->SetTexture("firstTexture", m_pSceneTarget->m_pTexture);
     DrawEffectQuad(*this, pEffect, 0, pBright->m_iWidth, pBright->m_iHeight, 0.0f);
     pBright->EndRender();
@@ -98,13 +98,17 @@ void CGlowFX::BlurLevel(int iLevel) {
     // The vertical blur from the source into the temporary level, the horizontal from there into the level.
     BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 0}, pSource->m_pTexture,
                   m_pTempLevels[iLevel], m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep,
-                  fVerticalStep, 0.0f, m_pTexelTaps);
+                  fVerticalStep, 0.0f, m_pTexelTaps, false);
 }
 
 void CGlowFX::Update(float fTime) {
     CStageScope merge(STAGE_GLOW_MERGE);
     PushStateStack();
     ApplyStates();
+    // Only the merge adds: the passes before it replace their targets.
+    SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     ID3DXEffect* pEffect = m_pMergeEffect->m_pEffect;
     g_hr = pEffect->SetFloat("blur", m_fBlur);
     SetLevelTextures(pEffect, m_pLevels, kLevels);

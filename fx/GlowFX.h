@@ -1,6 +1,6 @@
 // A glow around the bright parts of the picture: the scene is captured once, a bright pass keeps what is
 // above a threshold, four ever smaller blurred copies are made of it, and Update adds their merge onto
-// whatever target is current. The glow's own state holder makes every quad additive, without Z.
+// whatever target is current. Its quads draw without Z; only the merge is additive.
 #pragma once
 #include "render/Effect.h"
 #include "render/RenderToTexture.h"

@@ -33,6 +33,14 @@ CRenderToTexture::~CRenderToTexture() {
 }
 
 HRESULT CRenderToTexture::BeginRender() {
+    return Begin(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+}
+
+HRESULT CRenderToTexture::BeginOverwrite(bool bClearDepth) {
+    return Begin(bClearDepth ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0);
+}
+
+HRESULT CRenderToTexture::Begin(DWORD dwClearFlags) {
     // A target that could not be made, or one already begun, changes nothing.
     if (!m_pSurface || m_pSavedSurface) return D3DERR_INVALIDCALL;
     IDirect3DDevice9* pDevice = GetDevice();
@@ -40,8 +48,8 @@ HRESULT CRenderToTexture::BeginRender() {
     g_hr = pDevice->GetTransform(D3DTS_PROJECTION, &m_matSavedProjection);
     g_hr = pDevice->GetRenderTarget(0, &m_pSavedSurface);
     g_hr = pDevice->SetRenderTarget(0, m_pSurface);
-    g_hr = pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_ARGB(255, 0, 0, 0),
-                          1.0f, 0);
+    // The clear keeps to the new target's viewport: a smaller target clears only its corner of the depth.
+    if (dwClearFlags) g_hr = pDevice->Clear(0, nullptr, dwClearFlags, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0);
     g_hr = pDevice->BeginScene();
     g_hr = pDevice->SetTransform(D3DTS_PROJECTION, &m_matProjection);
     return g_hr;

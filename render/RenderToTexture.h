@@ -11,6 +11,10 @@ public:
     ~CRenderToTexture();
 
     HRESULT BeginRender();
+    // Like BeginRender, for a pass that replaces every pixel of the target: its colour is not cleared
+    // first. Its region of the depth-stencil buffer is cleared only with bClearDepth; a pass may leave that
+    // to an earlier one whose target held its region, when nothing has drawn with depth since.
+    HRESULT BeginOverwrite(bool bClearDepth);
     // Like BeginRender, but the target starts as a copy of the current render target instead of cleared,
     // and the depth buffer and projection stay as they are: the drawing goes on from where the current
     // pass stands, so what two passes share is drawn once. The current target must be of this size.
@@ -29,4 +33,7 @@ public:
     IDirect3DTexture9* m_pTexture;        // owned; users bind it as an effect texture
     IDirect3DSurface9* m_pSurface;        // owned; level 0 of the texture
     IDirect3DSurface9* m_pSavedSurface;   // render target 0 as BeginRender found it
+
+private:
+    HRESULT Begin(DWORD dwClearFlags);
 };

@@ -64,6 +64,48 @@ TEST_F(GlowFXTest, GlowIsAddedOntoTheCurrentTarget) {
     EXPECT_EQ(blend, static_cast<DWORD>(FALSE)) << "Update puts blending back";
 }
 
+// The bright pass and the blur passes replace their targets whatever those held, and between them clear
+// only the bright target's corner of the depth buffer, as clearing at every pass did.
+TEST_F(GlowFXTest, ThePassesReplaceTheirTargetsAndClearTheLargestDepthCorner) {
+    CGlowFX glow;
+    dev->BeginScene();
+    for (int k = 0; k < CGlowFX::kLevels; ++k)
+        for (CRenderToTexture* pTarget : {glow.m_pLevels[k], glow.m_pTempLevels[k]}) {
+            pTarget->BeginRender();
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, Rgb(255, 0, 0), 1.0f, 0);
+            pTarget->EndRender();
+        }
+    dev->EndScene();
+    // As GlowIsAddedOntoTheCurrentTarget, with no red left of what the levels held.
+    const auto f = Frame(glow, Grey(204), Rgb(20, 10, 0));
+    for (int k = 0; k < CGlowFX::kLevels; ++k)
+        EXPECT_TRUE(NearRgb(Surface(glow.m_pLevels[k]->m_pSurface).At(2, 2), Grey(37))) << "level " << k;
+    EXPECT_TRUE(NearRgb(f.At(64, 48), Rgb(242, 232, 222), 3));
+
+    // The depth as the passes leave it, through a quad between the cleared depth and the scene's.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Grey(0), 0.5f, 0);
+    dev->BeginScene();
+    glow.BeginCapture();
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);   // as a scene drawn into the capture leaves it
+    glow.Process();
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(t, &identity);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const D3DCOLOR green = Rgb(0, 255, 0);
+    const Vertex v[4] = {{-1, 1, 0.75f, green}, {1, 1, 0.75f, green}, {1, -1, 0.75f, green}, {-1, -1, 0.75f, green}};
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+    dev->EndScene();
+    const auto depth = BackBuffer();
+    EXPECT_TRUE(NearRgb(depth.At(m_iWidth / 2 - 1, m_iHeight / 2 - 1), green, 0));   // level 0's corner
+    EXPECT_TRUE(NearRgb(depth.At(m_iWidth / 2, m_iHeight / 2 - 1), Grey(0), 0));
+    EXPECT_TRUE(NearRgb(depth.At(m_iWidth / 2 - 1, m_iHeight / 2), Grey(0), 0));
+}
+
 // A capture with a bright spot: the glow spreads beyond the spot, most near it.
 TEST_F(GlowFXTest, GlowSpreadsAroundABrightSpot) {
     CGlowFX glow;

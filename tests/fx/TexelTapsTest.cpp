@@ -60,7 +60,8 @@ protected:
         CTextureImage image;
         dev->BeginScene();
         BlurIntoLevel(image, {effect, 0}, {effect, 1}, source, &temp, &level, m_iWidth, m_iHeight,
-                      fStepTexels / static_cast<float>(m_iWidth), fStepTexels / static_cast<float>(m_iHeight), 0.0f, taps);
+                      fStepTexels / static_cast<float>(m_iWidth), fStepTexels / static_cast<float>(m_iHeight), 0.0f, taps,
+                      true);
         dev->EndScene();
         return {Surface(temp.m_pSurface), Surface(level.m_pSurface)};
     }

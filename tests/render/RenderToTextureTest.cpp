@@ -171,6 +171,42 @@ TEST_F(RenderToTextureTest, ATargetBegunFromTheCurrentOneGoesOnWithItsPictureDep
     EXPECT_TRUE(Same(Projection(), identity));
 }
 
+// A pass that replaces its whole target need not clear it: BeginOverwrite leaves the colour as it is, and
+// clears the target's corner of the depth buffer only when asked.
+TEST_F(RenderToTextureTest, AnOverwrittenTargetKeepsItsColourAndClearsItsDepthCornerOnlyWhenAsked) {
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    CRenderToTexture target(64, 48, 1.0f, 5000.0f);
+    for (const bool bClearDepth : {false, true}) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 0.5f, 0);
+        dev->BeginScene();
+        target.BeginRender();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+        target.EndRender();
+        dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);   // BeginRender cleared the corner's depth
+        ASSERT_EQ(target.BeginOverwrite(bClearDepth), D3D_OK);
+        EXPECT_EQ(Viewport().Width, 64u);
+        target.EndRender();
+        // A quad between the cleared depth and the one left shows where the depth was cleared.
+        for (D3DTRANSFORMSTATETYPE s : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(s, &identity);
+        dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        const Vertex v[4] = {
+            {-1, 1, 0.75f, kGreen}, {1, 1, 0.75f, kGreen}, {1, -1, 0.75f, kGreen}, {-1, -1, 0.75f, kGreen}};
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+        dev->EndScene();
+
+        const auto t = Surface(target.m_pSurface), b = BackBuffer();
+        EXPECT_EQ(t.At(10, 10), kRed) << "clear depth " << bClearDepth;
+        EXPECT_EQ(b.At(10, 10), bClearDepth ? kGreen : kBlue) << "clear depth " << bClearDepth;
+        EXPECT_EQ(b.At(100, 80), kBlue) << "clear depth " << bClearDepth;
+    }
+}
+
 TEST_F(RenderToTextureTest, ATargetThatCouldNotBeMadeIsNeverBegun) {
     CRenderToTexture target(0, 0, 1.0f, 5000.0f);
     EXPECT_EQ(target.m_pTexture, nullptr);
