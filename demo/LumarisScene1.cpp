@@ -205,7 +205,10 @@ void CLumarisScene1::Render(float t) {
     const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
     profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
-    DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
+    // The television's depth first, the cubes nearest first and the sky after them: hidden pixels are not shaded.
+    scene::TurnTelevision(m_pTvCube, t);
+    m_pTvCube->UpdateDepth();
+    DrawCubes(t);
     m_pSkyBox->Scale(1000.0f, 1000.0f, 1000.0f);
     m_pSkyBox->Update(t);
 

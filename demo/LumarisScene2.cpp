@@ -201,7 +201,10 @@ void CLumarisScene2::Render(float t) {
     // exactly on the first one's depths, which the depth test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
-    DrawCubes(t);   // nearest first, the sky after them, so hidden pixels are not shaded
+    // The television's depth first, the cubes nearest first and the sky after them: hidden pixels are not shaded.
+    PlaceTelevisionPart(m_pTvCube, t);
+    m_pTvCube->UpdateDepth();
+    DrawCubes(t);
     DrawSky(t);
     DrawTelevisionFrame(t);
     profile.Switch(STAGE_GLOW_CAPTURE);

@@ -165,6 +165,9 @@ void CLumarisScene4::Render(float t) {
     // test lets through.
     profile.Switch(STAGE_RENDER_CAPTURE);
     m_pBlur->BeginCapture();
+    // The television's depth first: what stands behind it is not shaded.
+    scene::TurnTelevision(m_pTvCube, t);
+    m_pTvCube->UpdateDepth();
     DrawSharedScene(t);
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();

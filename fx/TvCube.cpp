@@ -108,3 +108,20 @@ void CTvCube::Draw(float fTime) {
 
     DrawSubsetsInFirstPass(m_pEffect, m_pMesh, m_dwNumMaterials);
 }
+
+void CTvCube::UpdateDepth() {
+    ID3DXEffect* pEffect = m_pEffect->m_pEffect;
+    const D3DXHANDLE hDepth = pEffect->GetTechniqueByName("depth"), hColour = pEffect->GetCurrentTechnique();
+    PushStateStack();
+    ApplyStates();
+    SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    ApplyWorldTransform();
+    if (m_pMesh && hDepth) {
+        g_hr = pEffect->SetTechnique(hDepth);
+        SetTransformParameters(pEffect);
+        DrawSubsetsInFirstPass(m_pEffect, m_pMesh, m_dwNumMaterials);
+        g_hr = pEffect->SetTechnique(hColour);
+    }
+    RestoreWorldTransform();
+    PopStateStack();
+}

@@ -20,6 +20,11 @@ public:
     void LoadMesh(std::string strMesh);
     void LoadVideo(std::string strFile);
     void Draw(float fTime) override;
+    // Lays the set's depth, drawing no colour and leaving the video alone, with the world transform composed
+    // for it (which, as a draw does, it then resets). Drawn ahead of what stands behind the set, it keeps
+    // the depth test from shading pixels the set will cover: its draw with the same transform lands on
+    // exactly these depths, which the depth test lets through.
+    void UpdateDepth();
     // Where the video stands at demo time fTime, the first draw of a run that started at fTime.
     double VideoPositionAt(float fTime) const;
 

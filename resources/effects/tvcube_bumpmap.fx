@@ -71,6 +71,14 @@ pixel BumpPixel {
     oColor1 = vec4(rgb, 1.0) * secondBrightness;
 }
 
+// The set's depth alone, for a draw ahead of what the set hides. Its vertex function is the colour pass's,
+// so that pass lands on exactly these pixels and depths.
+pixel DepthOnly { oColor = vec4(0.0); }
+
+technique depth {
+    pass p0 { vertex = BumpVertex; pixel = DepthOnly; }
+}
+
 technique bumpmap {
     pass p0 { vertex = BumpVertex; pixel = BumpPixel; }
 }

@@ -194,6 +194,55 @@ TEST_F(BumpMappedObjectsTest, TelevisionShowsItsOneColourVideoAndStartsItOnce) {
     EXPECT_EQ(Count("Start: CDShowTextureRenderer::Start"), 1);
 }
 
+// The set's depth alone draws no colour and hides what stands behind it; the set's draw then lands on that
+// depth, every pixel as the set drawn alone.
+TEST_F(BumpMappedObjectsTest, TheTelevisionsDepthHidesWhatIsBehindItAndLetsItsOwnDrawThrough) {
+    CTvCube tv;
+    tv.LoadMesh("box100.x");
+    tv.LoadCubeTexture(WriteCube(0xFF808080));
+    constexpr D3DCOLOR kBlack = 0xFF000000, kBlue = 0xFF0000FF, kRed = 0xFFFF0000;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    tv.Update(0.0f);
+    const auto alone = BackBuffer();
+    ASSERT_NE(alone.At(64, 48), kBlack);
+    ASSERT_EQ(alone.At(1, 1), kBlack);
+
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
+    tv.UpdateDepth();
+    EXPECT_EQ(BackBuffer().At(64, 48), kBlue);
+    // A red wall far behind the set, in clip coordinates.
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    D3DXMATRIX saved[3], identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DTRANSFORMSTATETYPE transforms[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
+    for (int i = 0; i < 3; ++i) {
+        dev->GetTransform(transforms[i], &saved[i]);
+        dev->SetTransform(transforms[i], &identity);
+    }
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const Vertex wall[4] = {{-1, 1, 0.999f, kRed}, {1, 1, 0.999f, kRed}, {1, -1, 0.999f, kRed}, {-1, -1, 0.999f, kRed}};
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, wall, sizeof(Vertex));
+    for (int i = 0; i < 3; ++i) dev->SetTransform(transforms[i], &saved[i]);
+    const auto walled = BackBuffer();
+    EXPECT_EQ(walled.At(64, 48), kBlue);
+    EXPECT_EQ(walled.At(1, 1), kRed);
+
+    tv.Update(0.0f);
+    const auto drawn = BackBuffer();
+    int covered = 0, unlike = 0;
+    for (UINT y = 0; y < alone.height; ++y)
+        for (UINT x = 0; x < alone.width; ++x) {
+            const bool bSet = alone.At(x, y) != kBlack;
+            covered += bSet;
+            unlike += drawn.At(x, y) != (bSet ? alone.At(x, y) : kRed);
+        }
+    EXPECT_GT(covered, 1000);
+    EXPECT_EQ(unlike, 0);
+}
+
 TEST_F(BumpMappedObjectsTest, FlatMirrorShowsTheEnvironmentAtTheLightsFloor) {
     CReflectFX reflect;
     reflect.LoadMesh("tvcube.x");
