@@ -211,7 +211,12 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         x2 = std::min<LONG>(x2, static_cast<LONG>(m_viewport.X + m_viewport.Width));
         y2 = std::min<LONG>(y2, static_cast<LONG>(m_viewport.Y + m_viewport.Height));
         if (x2 <= x1 || y2 <= y1) return;
-        gl.Scissor(true, x1, y1, x2 - x1, y2 - y1);
+        // A whole target is cleared without the scissor, which limits the clear to the framebuffer (the
+        // target's size, the depth buffer may be larger) just as well: Mesa clears a scissored buffer by
+        // drawing a quad, but a whole one at once.
+        const bool whole = m_target && x1 == 0 && y1 == 0 && x2 == static_cast<LONG>(m_target->Desc().Width) &&
+                           y2 == static_cast<LONG>(m_target->Desc().Height);
+        gl.Scissor(!whole, x1, y1, x2 - x1, y2 - y1);
         if (flags & D3DCLEAR_TARGET) glClearBufferfv(GL_COLOR, 0, rgba);
         if ((flags & D3DCLEAR_TARGET) && m_target1) glClearBufferfv(GL_COLOR, 1, rgba);
         if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL))
