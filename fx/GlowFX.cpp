@@ -1,5 +1,7 @@
 #include "fx/GlowFX.h"
 
+#include <cmath>
+
 #include "core/LastResult.h"
 #include "core/Registry.h"
 #include "fx/BlurPyramid.h"
@@ -95,10 +97,37 @@ void CGlowFX::BlurLevel(int iLevel) {
     const CRenderToTexture* pSource = iLevel > 0 ? m_pLevels[iLevel - 1] : BrightTarget();
     const float fHorizontalStep = (1.0f / (static_cast<float>(m_iWidth) / static_cast<float>(a))) * m_fBlur;
     const float fVerticalStep = (1.0f / (static_cast<float>(m_iHeight) / static_cast<float>(a))) * m_fBlur;
+    IDirect3DTexture9* pSourceTexture = pSource->m_pTexture;
+    if (ReadsHalvedSource(iLevel, fVerticalStep)) {
+        // Into the level itself, which the horizontal pass fills last; its vertical pass then reads a texel a tap.
+        CRenderToTexture* pHalved = m_pLevels[iLevel];
+        ID3DXEffect* pFx = m_pVerticalEffect->m_pEffect;
+        const D3DXHANDLE hBlur = pFx->GetCurrentTechnique();
+        pHalved->BeginOverwrite(false);
+        g_hr = pFx->SetTechnique(pFx->GetTechniqueByName("halve"));
+        g_hr = pFx->SetTexture("firstTexture", pSourceTexture);
+        DrawEffectQuad(*this, m_pVerticalEffect, 0, pHalved->m_iWidth, pHalved->m_iHeight, 0.0f);
+        g_hr = pFx->SetTechnique(hBlur);
+        pHalved->EndRender();
+        pSourceTexture = pHalved->m_pTexture;
+    }
     // The vertical blur from the source into the temporary level, the horizontal from there into the level.
-    BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 0}, pSource->m_pTexture,
-                  m_pTempLevels[iLevel], m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep,
-                  fVerticalStep, 0.0f, m_pTexelTaps, false);
+    BlurIntoLevel(*this, {m_pVerticalEffect, 0}, {m_pHorizontalEffect, 0}, pSourceTexture, m_pTempLevels[iLevel],
+                  m_pLevels[iLevel], m_iWidth / a, m_iHeight / a, fHorizontalStep, fVerticalStep, 0.0f, m_pTexelTaps,
+                  false);
+}
+
+bool CGlowFX::ReadsHalvedSource(int iLevel, float fVerticalStep) const {
+    if (iLevel < 1 || !m_pTexelTaps) return false;
+    const CRenderToTexture *pSource = m_pLevels[iLevel - 1], *pLevel = m_pLevels[iLevel];
+    if (pSource->m_iWidth != 2 * pLevel->m_iWidth || pSource->m_iHeight != 2 * pLevel->m_iHeight) return false;
+    const float fSourceTexels = fVerticalStep * static_cast<float>(pSource->m_iHeight);
+    if (!IsWholeTexelStep(fSourceTexels) || static_cast<long>(std::lround(fSourceTexels)) % 2 != 0) return false;
+    IDirect3DDevice9* pDevice = GetDevice();
+    DWORD dwU = 0, dwV = 0;
+    g_hr = pDevice->GetSamplerState(0, D3DSAMP_ADDRESSU, &dwU);
+    g_hr = pDevice->GetSamplerState(0, D3DSAMP_ADDRESSV, &dwV);
+    return dwU == D3DTADDRESS_WRAP && dwV == D3DTADDRESS_WRAP;
 }
 
 void CGlowFX::Update(float fTime) {

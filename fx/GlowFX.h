@@ -29,6 +29,11 @@ public:
     // Ends the capture, runs the bright pass and blurs it into the levels.
     void Process();
     void BlurLevel(int iLevel);
+    // Whether level iLevel's vertical pass reads its source halved into the level first, a texel a tap, for
+    // the same pixels: the source twice the level's size, its taps an even number of source texels apart,
+    // each then halfway between four texels, and the addressing in force wrapping, so that the taps beyond
+    // the border read what the halved copy's do.
+    bool ReadsHalvedSource(int iLevel, float fVerticalStep) const;
     // Where the bright pass goes: level 0 at level size, else the full-size bright target.
     CRenderToTexture* BrightTarget() const { return m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget; }
     void Update(float fTime) override;

@@ -72,7 +72,12 @@ pixel HalfBrightPass {
     oColor = vec4(ceil((near + far) / 2.0) / 255.0, 1.0);
 }
 
+// A level's source at the level's size: each pixel is the linear read at its centre, halfway between four
+// texels of a source twice as large, which is what a vertical blur tap reads there through the same sampler.
+pixel Halve { oColor = texture(firstSampler, vTexCoord0.xy); }
+
 technique vertical_blur { pass p0 { pixel = VerticalBlur; } }
+technique halve { pass p0 { pixel = Halve; } }
 technique horizontal_blur { pass p0 { pixel = HorizontalBlur; } }
 technique merge { pass p0 { pixel = Merge; } }
 technique bright_pass { pass p0 { pixel = BrightPass; } }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FxTestSupport.h"
+#include "fx/BlurPyramid.h"
 #include "fx/GlowFX.h"
 
 namespace {
@@ -194,6 +195,56 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
             EXPECT_GT(bright, 0) << "level " << k << " holds a glow";
         }
     }
+}
+
+// Where the addressing wraps, levels 1 to 3 blur a copy of the level above halved a texel a tap; they hold what
+// the linear taps over the level above make, every texel. Level 0, and any level where the addressing
+// clamps, read their source as it is.
+TEST_F(GlowFXTest, LevelsBlurringAHalvedSourceHoldWhatTheLinearTapsMake) {
+    IDirect3DTexture9* picture = Picture(m_iWidth, m_iHeight, [](int x, int y) {
+        const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
+        return Rgb(150 + static_cast<int>(h % 106), 150 + static_cast<int>((h >> 8) % 106), 150 + static_cast<int>((h >> 16) % 106));
+    });
+    CGlowFX glow;
+    for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+        for (int k = 0; k < CGlowFX::kLevels; ++k)
+            EXPECT_EQ(glow.ReadsHalvedSource(k, 2.0f / static_cast<float>(glow.m_pLevels[k]->m_iHeight)),
+                      addressing == D3DTADDRESS_WRAP && k > 0)
+                << "level " << k << ", addressing " << addressing;
+    }
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    dev->BeginScene();
+    glow.BeginCapture();
+    CTextureImage image;
+    image.m_pTexture = picture;
+    picture->AddRef();
+    image.m_fWidth = static_cast<float>(m_iWidth);
+    image.m_fHeight = static_cast<float>(m_iHeight);
+    image.CTextureImage::Update(0.0f);
+    glow.Process();
+    for (int k = 1; k < CGlowFX::kLevels; ++k) {
+        const int w = glow.m_pLevels[k]->m_iWidth, h = glow.m_pLevels[k]->m_iHeight;
+        CRenderToTexture temp(w, h, 1.0f, 100.0f), level(w, h, 1.0f, 100.0f);
+        glow.PushStateStack();
+        glow.ApplyStates();
+        BlurIntoLevel(glow, {glow.m_pVerticalEffect, 0}, {glow.m_pHorizontalEffect, 0},
+                      glow.m_pLevels[k - 1]->m_pTexture, &temp, &level, w, h, 2.0f / static_cast<float>(w),
+                      2.0f / static_cast<float>(h), 0.0f, nullptr, false);
+        glow.PopStateStack();
+        const platform::gfx::Image made = Surface(glow.m_pLevels[k]->m_pSurface), taps = Surface(level.m_pSurface);
+        int unlike = 0, bright = 0;
+        for (UINT y = 0; y < taps.height; ++y)
+            for (UINT x = 0; x < taps.width; ++x) {
+                unlike += made.At(x, y) != taps.At(x, y);
+                bright += fxtest::Red(taps.At(x, y)) > 20;
+            }
+        EXPECT_EQ(unlike, 0) << "level " << k;
+        EXPECT_GT(bright, 0) << "level " << k << " holds a glow";
+    }
+    dev->EndScene();
 }
 
 // Between ContinueCapture and EndCapture a pixel function that fills render target 1 draws into the capture
