@@ -46,9 +46,11 @@ void ReturnLargeBlocksWhenFreed() {
     // trims what the renderer lets go of later. Setting the threshold keeps it where glibc starts.
     constexpr int kLargeBlock = 128 << 10;
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-    // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrank and grew
-    // the heap's top about 20 times a frame; with 1 MB, less than once. Teardowns trim everything anyway.
-    constexpr int kHeapTopKept = 1 << 20;
+    // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrink and grow the
+    // heap's top many times a frame, each growth faulting its pages in afresh: with 1 MB still about ten
+    // times a frame where a hundred cubes are drawn, with 4 MB not once (about 2 MB more resident at the
+    // peak). Teardowns trim everything anyway.
+    constexpr int kHeapTopKept = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
 #endif
 }

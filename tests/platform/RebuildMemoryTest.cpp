@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "GfxTestDevice.h"
 #include "platform/win/Platform.h"
 
@@ -23,6 +25,12 @@ long ResidentKb() {
     for (std::string line; std::getline(rollup, line);)
         if (line.rfind("Rss:", 0) == 0) return std::atol(line.c_str() + 4);
     return -1;
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // About what a scene set holds: mipmapped pictures with their CPU copies, render targets drawn into,
@@ -120,6 +128,37 @@ void Escape(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(FreeALargeBlockAfterALargerOne(), ::testing::ExitedWithCode(0), "");
+}
+
+// A frame's passing blocks, each under the mapping threshold, come from the heap's top and leave it free
+// again: made again in the next frame, they must find their pages still resident rather than fault them in
+// afresh. In a fresh process for the reason above.
+[[noreturn]] void MakePassingBlocksTwice() {
+    platform::win::ReturnLargeBlocksWhenFreed();
+    constexpr std::size_t kBlock = 96 << 10;
+    constexpr int kBlocks = 32;   // 3 MB in all
+    auto frame = [] {
+        std::vector<char*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            char* b = static_cast<char*>(std::malloc(kBlock));
+            if (!b) std::_Exit(2);
+            std::memset(b, i, kBlock);
+            Escape(b);
+            blocks.push_back(b);
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);   // the top last
+    };
+    frame();
+    const long faultsBefore = MinorFaults();
+    frame();
+    const long faults = MinorFaults() - faultsBefore;
+    std::fprintf(stderr, "page faults in the second frame: %ld\n", faults);
+    std::_Exit(faults < 100 ? 0 : 1);   // faulting 3 MB in again would take about 770
+}
+
+TEST(RebuildMemory, AFramesPassingBlocksStayResidentForTheNext) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MakePassingBlocksTwice(), ::testing::ExitedWithCode(0), "");
 }
 
 // llvmpipe keeps the objects its last scenes used until it reuses those scenes for new work, so now and
