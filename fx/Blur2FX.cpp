@@ -96,6 +96,5 @@ void CBlur2FX::BlurLevel(int iLevel, float fTime) {
     const float fVerticalStep = (1.0f / static_cast<float>(h)) * m_fBlur;
     // Pass 0 (vertical) from the source into the temporary level, pass 1 (horizontal) from there into the level.
     BlurIntoLevel(*this, {m_pDofEffect, 0}, {m_pDofEffect, 1}, pSource, m_pTempLevels[iLevel], m_pLevels[iLevel], w,
-                  h, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps,
-                  iLevel == 0);
+                  h, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps, iLevel == 0);
 }
