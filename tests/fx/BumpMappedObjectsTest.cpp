@@ -210,22 +210,7 @@ TEST_F(BumpMappedObjectsTest, TheTelevisionsDepthHidesWhatIsBehindItAndLetsItsOw
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
     tv.UpdateDepth();
     EXPECT_EQ(BackBuffer().At(64, 48), kBlue);
-    // A red wall far behind the set, in clip coordinates.
-    struct Vertex {
-        float x, y, z;
-        D3DCOLOR color;
-    };
-    D3DXMATRIX saved[3], identity;
-    D3DXMatrixIdentity(&identity);
-    const D3DTRANSFORMSTATETYPE transforms[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
-    for (int i = 0; i < 3; ++i) {
-        dev->GetTransform(transforms[i], &saved[i]);
-        dev->SetTransform(transforms[i], &identity);
-    }
-    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    const Vertex wall[4] = {{-1, 1, 0.999f, kRed}, {1, 1, 0.999f, kRed}, {1, -1, 0.999f, kRed}, {-1, -1, 0.999f, kRed}};
-    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, wall, sizeof(Vertex));
-    for (int i = 0; i < 3; ++i) dev->SetTransform(transforms[i], &saved[i]);
+    drawtest::ClipSpaceQuad(dev, -1, 1, 0.999f, kRed);   // a red wall far behind the set
     const auto walled = BackBuffer();
     EXPECT_EQ(walled.At(64, 48), kBlue);
     EXPECT_EQ(walled.At(1, 1), kRed);

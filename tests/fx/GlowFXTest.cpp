@@ -17,6 +17,17 @@ using fxtest::Rgb;
 
 class GlowFXTest : public fxtest::FxTest {
 protected:
+    // Inside the caller's scene: `picture` drawn over the whole capture, and processed.
+    void CaptureAndProcess(CGlowFX& glow, IDirect3DTexture9* picture) {
+        glow.BeginCapture();
+        CTextureImage image;
+        image.m_pTexture = picture;
+        picture->AddRef();
+        image.m_fWidth = static_cast<float>(m_iWidth);
+        image.m_fHeight = static_cast<float>(m_iHeight);
+        image.CTextureImage::Update(0.0f);
+        glow.Process();
+    }
     // One frame: the capture filled with `capture`, processed, the back buffer filled with `below`, and the
     // glow added onto it.
     platform::gfx::Image Frame(CGlowFX& glow, D3DCOLOR capture, D3DCOLOR below) {
@@ -89,17 +100,8 @@ TEST_F(GlowFXTest, ThePassesReplaceTheirTargetsAndClearTheLargestDepthCorner) {
     glow.BeginCapture();
     dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);   // as a scene drawn into the capture leaves it
     glow.Process();
-    struct Vertex {
-        float x, y, z;
-        D3DCOLOR color;
-    };
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(t, &identity);
-    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     const D3DCOLOR green = Rgb(0, 255, 0);
-    const Vertex v[4] = {{-1, 1, 0.75f, green}, {1, 1, 0.75f, green}, {1, -1, 0.75f, green}, {-1, -1, 0.75f, green}};
-    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+    drawtest::ClipSpaceQuad(dev, -1, 1, 0.75f, green);
     dev->EndScene();
     const auto depth = BackBuffer();
     EXPECT_TRUE(NearRgb(depth.At(m_iWidth / 2 - 1, m_iHeight / 2 - 1), green, 0));   // level 0's corner
@@ -169,14 +171,7 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
             dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
             dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
             dev->BeginScene();
-            glow.BeginCapture();
-            CTextureImage image;
-            image.m_pTexture = picture;
-            picture->AddRef();
-            image.m_fWidth = static_cast<float>(m_iWidth);
-            image.m_fHeight = static_cast<float>(m_iHeight);
-            image.CTextureImage::Update(0.0f);
-            glow.Process();
+            CaptureAndProcess(glow, picture);
             dev->EndScene();
             for (int k = 0; k < CGlowFX::kLevels; ++k) levels[atLevelSize].push_back(Surface(glow.m_pLevels[k]->m_pSurface));
         }
@@ -217,14 +212,7 @@ TEST_F(GlowFXTest, LevelsBlurringAHalvedSourceHoldWhatTheLinearTapsMake) {
     dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     dev->BeginScene();
-    glow.BeginCapture();
-    CTextureImage image;
-    image.m_pTexture = picture;
-    picture->AddRef();
-    image.m_fWidth = static_cast<float>(m_iWidth);
-    image.m_fHeight = static_cast<float>(m_iHeight);
-    image.CTextureImage::Update(0.0f);
-    glow.Process();
+    CaptureAndProcess(glow, picture);
     for (int k = 1; k < CGlowFX::kLevels; ++k) {
         const int w = glow.m_pLevels[k]->m_iWidth, h = glow.m_pLevels[k]->m_iHeight;
         CRenderToTexture temp(w, h, 1.0f, 100.0f), level(w, h, 1.0f, 100.0f);

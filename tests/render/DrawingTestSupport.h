@@ -8,6 +8,7 @@
 
 #include "RenderTestSupport.h"
 #include "core/Registry.h"
+#include "platform/gfx/D3DXMath.h"
 #include "platform/gfx/ReadBack.h"
 
 namespace drawtest {
@@ -58,6 +59,27 @@ protected:
     int m_iWidth, m_iHeight;   // the render window's
     IDirect3DDevice9* dev = nullptr;
 };
+
+// A flat quad over clip-space x from x0 to x1 and all of y, at clip depth z, drawn with the depth test on
+// through identity transforms; the transforms in force before are put back.
+inline void ClipSpaceQuad(IDirect3DDevice9* dev, float x0, float x1, float z, D3DCOLOR color) {
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    const D3DTRANSFORMSTATETYPE transforms[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
+    D3DXMATRIX saved[3], identity;
+    D3DXMatrixIdentity(&identity);
+    for (int i = 0; i < 3; ++i) {
+        dev->GetTransform(transforms[i], &saved[i]);
+        dev->SetTransform(transforms[i], &identity);
+    }
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    const Vertex v[4] = {{x0, 1, z, color}, {x1, 1, z, color}, {x1, -1, z, color}, {x0, -1, z, color}};
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+    for (int i = 0; i < 3; ++i) dev->SetTransform(transforms[i], &saved[i]);
+}
 
 // The texels of level 0 of a lockable texture, row by row.
 inline std::vector<D3DCOLOR> Texels(IDirect3DTexture9* texture) {

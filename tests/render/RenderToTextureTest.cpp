@@ -138,20 +138,11 @@ TEST_F(RenderToTextureTest, NestedTargetsPutBackTargetViewportAndProjection) {
 }
 
 TEST_F(RenderToTextureTest, ATargetBegunFromTheCurrentOneGoesOnWithItsPictureDepthAndProjection) {
-    struct Vertex {
-        float x, y, z;
-        D3DCOLOR color;
-    };
     // Positions in clip coordinates: identity transforms, which the target must keep.
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     for (D3DTRANSFORMSTATETYPE s : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(s, &identity);
-    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    auto quad = [&](float x0, float x1, float z, D3DCOLOR c) {
-        const Vertex v[4] = {{x0, 1, z, c}, {x1, 1, z, c}, {x1, -1, z, c}, {x0, -1, z, c}};
-        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
-    };
+    auto quad = [&](float x0, float x1, float z, D3DCOLOR c) { drawtest::ClipSpaceQuad(dev, x0, x1, z, c); };
     CRenderToTexture target(128, 96, 1.0f, 5000.0f), smaller(64, 48, 1.0f, 5000.0f);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
     dev->BeginScene();
@@ -174,12 +165,6 @@ TEST_F(RenderToTextureTest, ATargetBegunFromTheCurrentOneGoesOnWithItsPictureDep
 // A pass that replaces its whole target need not clear it: BeginOverwrite leaves the colour as it is, and
 // clears the target's corner of the depth buffer only when asked.
 TEST_F(RenderToTextureTest, AnOverwrittenTargetKeepsItsColourAndClearsItsDepthCornerOnlyWhenAsked) {
-    struct Vertex {
-        float x, y, z;
-        D3DCOLOR color;
-    };
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
     CRenderToTexture target(64, 48, 1.0f, 5000.0f);
     for (const bool bClearDepth : {false, true}) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 0.5f, 0);
@@ -192,12 +177,7 @@ TEST_F(RenderToTextureTest, AnOverwrittenTargetKeepsItsColourAndClearsItsDepthCo
         EXPECT_EQ(Viewport().Width, 64u);
         target.EndRender();
         // A quad between the cleared depth and the one left shows where the depth was cleared.
-        for (D3DTRANSFORMSTATETYPE s : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) dev->SetTransform(s, &identity);
-        dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-        const Vertex v[4] = {
-            {-1, 1, 0.75f, kGreen}, {1, 1, 0.75f, kGreen}, {1, -1, 0.75f, kGreen}, {-1, -1, 0.75f, kGreen}};
-        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(Vertex));
+        drawtest::ClipSpaceQuad(dev, -1, 1, 0.75f, kGreen);
         dev->EndScene();
 
         const auto t = Surface(target.m_pSurface), b = BackBuffer();
