@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/StageBars.h"
+#include "app/TimelineControl.h"
 #include "app/TimelinePanel.h"
 #include "app/WinMain.h"
 #include "core/Log.h"
@@ -26,6 +27,7 @@ void RunCommand(HWND hWnd, WPARAM wCommand) {
         const UINT uStart = GetDlgItemInt(hWnd, kStartTimeEdit, &bTranslated, FALSE);
         g_Log.Append("Setting start time to: ").AppendInt(static_cast<int>(uStart)).EndLine(g_cEndLine);
         SetDemoTime(static_cast<float>(uStart));
+        g_Timeline.NoteMove();
         GetSound()->Seek(static_cast<float>(uStart));
     } else if (wCommand == kDumpParser) {
         GetScriptStore()->DumpContentToLog();
@@ -38,6 +40,7 @@ void RunCommand(HWND hWnd, WPARAM wCommand) {
     } else if (wCommand == kPlay) {
         g_bPaused = false;
         SetDemoTime(g_fPauseTime);
+        g_Timeline.NoteMove();
         GetSound()->Seek(g_fPauseTime);
         GetSound()->Play();
     }

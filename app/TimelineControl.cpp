@@ -39,6 +39,7 @@ float CTimelineControl::Length() const {
 void CTimelineControl::AfterClockUpdate() {
     if (m_bHeld) {
         SetDemoTime(m_fHeldTime);
+        NoteMove();
         return;
     }
     m_Loop.Clamp(Length());
@@ -47,6 +48,7 @@ void CTimelineControl::AfterClockUpdate() {
 
 void CTimelineControl::MoveTo(float fTime) {
     if (fTime < 0.0f) fTime = 0.0f;
+    NoteMove();
     if (m_bHeld) {
         m_fHeldTime = fTime;
         SetDemoTime(fTime);
@@ -66,6 +68,7 @@ void CTimelineControl::ToggleHold() {
         return;
     }
     SetDemoTime(m_fHeldTime);
+    NoteMove();
     SeekMusic(m_fHeldTime);
     if (CSound* pSound = GetSound()) pSound->Play();
 }

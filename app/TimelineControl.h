@@ -33,11 +33,17 @@ public:
 
     std::string Title(bool bPaused, float fTime, float fFrameRate) const;
 
+    // How many times the demo time was set off its clock so far (a move, a held pass, the hold's end, or
+    // the control panel's GO! and Play, which say so here): the frame rate then counts in wall time.
+    int Moves() const { return m_iMoves; }
+    void NoteMove() { ++m_iMoves; }
+
 private:
     bool m_bHeld = false;
     float m_fHeldTime = 0.0f;
     LARGE_INTEGER m_liHeldSince{};   // performance counter when the hold began
     CLoopRange m_Loop;
+    int m_iMoves = 0;
 };
 
 extern CTimelineControl g_Timeline;

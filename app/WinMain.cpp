@@ -162,7 +162,7 @@ int Run(HINSTANCE hInstance) {
         if (pBenchmark) pBenchmark->EndFrame(stages);
         if (pProfileLog) pProfileLog->Poll();
         if (pNotice) pNotice->EndFrame(GetDemoTime());
-        frameRate.Pass(g_iFrameCount, GetDemoTime());
+        frameRate.Pass(g_iFrameCount, GetDemoTime(), g_Timeline.Moves());
         GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/FreeFlight.h"
+#include "app/FrameRate.h"
 #include "app/Options.h"
 #include "core/Registry.h"
 #include "app/TimelineControl.h"
@@ -124,6 +125,43 @@ TEST_F(TimelineKeys, HeldFreeFlightRunsOnTheRealClock) {
     Pass();
     EXPECT_GT(GetFlightClockTime(), fFirst) << "the real clock moves while the demo time stands";
     EXPECT_EQ(g_fLastMoveTime, -1.0f) << "changing clocks starts the free flight afresh";
+}
+
+// The title's rate over a block of 100 passes on the 1 ms clock, whatever the keys did to the demo time in
+// it: 1000 frames a second, never inf (a hold) or below 0 (a scrub back).
+TEST_F(TimelineKeys, TheRateStaysTheFrameRateThroughHoldsAndScrubs) {
+    struct Case {
+        const char* szName;
+        WPARAM wChar, wKey;   // at the block's 50th pass; 0: none
+        bool bHeldFirst;      // held from the block's start
+    };
+    const Case cases[] = {
+        {"plain play", 0, 0, false},
+        {"held the whole block", 0, 0, true},
+        {"held, then released", 'p', 0, true},
+        {"a second back", 0, VK_PRIOR, false},
+        {"to 0", 0, VK_HOME, false},
+        {"a second forward", 0, VK_NEXT, false},
+        {"a frame back while held", ',', 0, true},
+    };
+    for (const Case& c : cases) {
+        g_Timeline = CTimelineControl();
+        m_timer.SetTime(20.0f);
+        CFrameRate rate;
+        int iCounter = 1;
+        for (; iCounter < 100;) {   // the first block
+            Pass();
+            rate.Pass(++iCounter, GetDemoTime(), g_Timeline.Moves());
+        }
+        if (c.bHeldFirst) g_Timeline.Char('p');
+        for (int i = 0; i < 100; ++i) {
+            if (i == 50 && c.wChar) g_Timeline.Char(c.wChar);
+            if (i == 50 && c.wKey) g_Timeline.Key(c.wKey);
+            Pass();
+            rate.Pass(++iCounter, GetDemoTime(), g_Timeline.Moves());
+        }
+        EXPECT_NEAR(rate.m_fFrameRate, 1000.0f, 1.0f) << c.szName;
+    }
 }
 
 }  // namespace
