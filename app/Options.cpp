@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <system_error>
+
+#include "app/Timeline.h"
+#include "core/Log.h"
+#include "script/XmlParser.h"
 
 namespace {
 
@@ -112,6 +117,40 @@ std::string CheckCapture(const std::string& out, const std::string& codec, COpti
 // production: a frame that close counts as "at" it (184.8 at 25 fps is frame 4620, not 4621).
 int FrameAt(float seconds, int iFps) { return static_cast<int>(std::ceil(static_cast<double>(seconds) * iFps - 0.02)); }
 
+// Where the production ends, as the script the run will read says (the built-in one, or --script FILE):
+// the length the timeline shows. None when that script cannot be read or lacks a scene's end; the run then
+// says so in its own words.
+std::optional<float> ScriptProductionEnd(const std::string& strScriptFile) {
+    CXmlParser scratch;
+    try {
+        scratch.LoadXmlFile(strScriptFile.empty() ? kBuiltInScript : strScriptFile.c_str());
+    } catch (CErrorException* e) {
+        delete e;
+        scratch.DeleteAnimators();
+        return std::nullopt;
+    }
+    scratch.DeleteAnimators();   // nobody adopted them
+    std::optional<float> ofEnds[3];
+    const char* const szIds[3] = {"Scene1_EndTime", "Scene2_EndTime", "Scene5_Start"};
+    for (int i = 0; i < 3; ++i) {
+        const auto it = scratch.Floats().find(szIds[i]);
+        if (it == scratch.Floats().end()) return std::nullopt;
+        ofEnds[i] = it->second;
+    }
+    return ProductionLength(ofEnds[0], ofEnds[1], ofEnds[2]);
+}
+
+std::string Seconds(float seconds) { return FormatString("%g s", static_cast<double>(seconds)); }
+
+// Empty when the run can start at `start`: before 0 it would show a picture the production never shows, at
+// or after its end it would end at once.
+std::string CheckStart(float start, const std::string& strScriptFile) {
+    if (start < 0.0f) return Seconds(start) + " is before the production's start, 0 s";
+    const std::optional<float> ofEnd = ScriptProductionEnd(strScriptFile);
+    if (ofEnd && start >= *ofEnd) return Seconds(start) + " is at or after the production's end, " + Seconds(*ofEnd);
+    return {};
+}
+
 // Each option shows what it takes (FILE, S, WxH[@HZ]) and nothing else: what goes with what is said in
 // its description, in words.
 class CHelpFormatter : public CLI::Formatter {
@@ -171,9 +210,12 @@ int ParseCommandLine(int argc, char** argv) {
     app.add_flag("--headless", o.bHeadless, "offscreen device, no window system (implies --no-setup)");
     app.add_option("--log", o.strLogFile, "also write every log line to FILE")->type_name("FILE");
     app.add_option("--script", o.strScriptFile, "read the demo script from FILE")->type_name("FILE");
-    auto* optStart = app.add_option("--start", start, "start at demo time S (seconds)")->type_name("S");
+    auto* optStart =
+        app.add_option("--start", start, "start at demo time S (seconds, from 0 to before the production's end)")
+            ->type_name("S");
     auto* optUntil =
-        app.add_option("--until", until, "end with exit code 0 once the demo time reaches S")->type_name("S");
+        app.add_option("--until", until, "end with exit code 0 once the demo time reaches S (after the start)")
+            ->type_name("S");
     app.add_option("--fixed-fps", o.iFixedFps, "advance the clock exactly 1/N s per frame (N from 1 to 10000)")
         ->type_name("N")
         ->check(Between(1, 10000));
@@ -213,6 +255,12 @@ int ParseCommandLine(int argc, char** argv) {
         for (const auto& [opt, seconds] : {std::pair{optStart, start}, std::pair{optUntil, until}})
             if (*opt && !std::isfinite(seconds))
                 throw CLI::ValidationError(opt->get_name(), "expected a finite time in seconds");
+        if (*optStart)
+            if (const std::string why = CheckStart(start, o.strScriptFile); !why.empty())
+                throw CLI::ValidationError("--start", why);
+        // An end at or before the start (0 s when not given) would end the run before its first frame.
+        if (*optUntil && until <= start)
+            throw CLI::ValidationError("--until", Seconds(until) + " is not after the start, " + Seconds(start));
         if (!mode.empty())
             if (const std::string why = ParseMode(mode, o); !why.empty()) throw CLI::ValidationError("--mode", why);
         for (const std::string& s : shots)

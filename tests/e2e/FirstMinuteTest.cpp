@@ -90,6 +90,12 @@ TEST(FirstMinute, EachRunEndsWithItsExitCodeAndSaysWhyFirst) {
         {"mode above the largest", "$L --headless --mode 20000x600", 2,
          "--mode: 20000x600 is above the largest mode the program takes, 16384x16384"},
         {"mode that is no mode", "$L --headless --mode 800by600", 2, "--mode: expected WxH or WxH@HZ: 800by600"},
+        {"start past the production's end", "$L --headless --start 500", 2,
+         "--start: 500 s is at or after the production's end, 185 s"},
+        {"start before the production", "$L --headless --start -5", 2,
+         "--start: -5 s is before the production's start, 0 s"},
+        {"end before the start of 0 s", "$L --headless --until -1", 2, "--until: -1 s is not after the start, 0 s"},
+        {"end before the start", "$L --headless --start 10 --until 5", 2, "--until: 5 s is not after the start, 10 s"},
     };
     for (const Case& c : cases) {
         const Outcome o = Shell(c.command.find('>') == std::string::npos ? c.command + " >/dev/null" : c.command);
