@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,12 @@ constexpr int kBarsTop = 154 + 262, kBarRowsTop = kBarsTop + 24, kBarRow = 13, k
 double TitleTime(const std::string& title) {
     const std::size_t at = title.find("Time ");
     return at == std::string::npos ? -1.0 : std::strtod(title.c_str() + at + 5, nullptr);
+}
+
+// The title's frame rate; NaN when it shows none.
+double TitleFps(const std::string& title) {
+    const std::size_t at = title.find("Fps: ");
+    return at == std::string::npos ? std::nan("") : std::strtod(title.c_str() + at + 5, nullptr);
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -165,14 +172,18 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
         << Title();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     double low = 1e9, high = -1e9;
+    std::vector<std::string> oddRates;   // titles whose rate is not a rate: inf, nan, 0 or below
     while (std::chrono::steady_clock::now() < end) {
-        const double t = Time();
+        const std::string title = Title();
+        const double t = TitleTime(title), fps = TitleFps(title);
         low = std::min(low, t);
         high = std::max(high, t);
+        if (!(std::isfinite(fps) && fps > 0.0)) oddRates.push_back(title);
         Sleep(50);
     }
     EXPECT_GE(low, 10.0);
     EXPECT_LE(high, 12.2) << "the loop's end goes back to its start";
+    EXPECT_TRUE(oddRates.empty()) << "the loop's wraps and the hold before them leave the rate a rate: " << oddRates[0];
 
     // The first animator of the list drawn as its curve: coloured lines in the dark plot.
     screen->Click(panel, 40, kCurvesTop + 8);
