@@ -1,6 +1,5 @@
 #include "app/ScriptWatcher.h"
 
-#include "core/Log.h"
 #include "core/Registry.h"
 #include "script/XmlParser.h"
 
@@ -19,16 +18,5 @@ bool CScriptWatcher::Changed() {
 
 bool CScriptWatcher::Poll() {
     if (!Changed()) return false;
-    CXmlParser scratch;
-    try {
-        scratch.LoadXmlFile(m_strFile.c_str());
-    } catch (CErrorException* e) {
-        scratch.DeleteAnimators();   // nobody adopted them
-        g_Log.Append("Script not reloaded: ").Append(e->GetText()).EndLine(g_cEndLine);
-        delete e;
-        return false;
-    }
-    scratch.DeleteAnimators();
-    GetScriptStore()->Reload();
-    return true;
+    return GetScriptStore()->Reload();
 }

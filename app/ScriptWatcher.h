@@ -1,6 +1,6 @@
-// Live editing of a script given with --script: when the file changes it is first read into a scratch store,
-// and only if that succeeds is the real store reloaded (as the control panel's Reload does). A broken edit is
-// logged and the production keeps the last good values.
+// Live editing of a script given with --script: when the file's time or size changes, the store reloads it
+// as the control panel's Reload does: the file is read once, into a scratch store, and taken only if it
+// passes the store's check. A broken edit is logged and the production keeps the last good values.
 #pragma once
 #include <cstdint>
 #include <filesystem>

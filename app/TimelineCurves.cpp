@@ -47,17 +47,11 @@ CTimelineCurves::~CTimelineCurves() {
 
 void CTimelineCurves::Read() {
     m_bStale = false;
-    CXmlParser scratch;
-    try {
-        scratch.LoadXmlFile("./script/demo.xml");   // the --script file instead when one is given
-    } catch (CErrorException* e) {
-        delete e;   // a broken edit: the curves stay as they were
-        return;
-    }
+    const CXmlParser* pStore = GetScriptStore();
     std::vector<CCurve> curves;
-    for (const auto& [strId, p] : scratch.FloatAnimators()) curves.push_back(Sample(strId, *p));
-    for (const auto& [strId, p] : scratch.D3DXVECTOR3Animators()) curves.push_back(Sample(strId, *p));
-    for (const auto& [strId, p] : scratch.D3DXVECTOR4Animators()) curves.push_back(Sample(strId, *p));
+    for (const auto& [strId, p] : pStore->FloatAnimators()) curves.push_back(Sample(strId, *p));
+    for (const auto& [strId, p] : pStore->D3DXVECTOR3Animators()) curves.push_back(Sample(strId, *p));
+    for (const auto& [strId, p] : pStore->D3DXVECTOR4Animators()) curves.push_back(Sample(strId, *p));
     std::sort(curves.begin(), curves.end(), [](const CCurve& a, const CCurve& b) { return a.strId < b.strId; });
     const std::string strSelected = m_iSelected >= 0 && m_iSelected < static_cast<int>(m_Curves.size()) ? m_Curves[m_iSelected].strId : "";
     m_Curves = std::move(curves);

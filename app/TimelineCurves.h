@@ -1,7 +1,7 @@
 // The curves under the timeline strip: a list of the script's animators and, for the selected one, a line
-// per component over its span with its control points as dots and the playhead. The curves come from a
-// private read of the script (the store's own animators belong to the scenes that fetched them), made
-// again after every reload of the store.
+// per component over its span with its control points as dots and the playhead. The curves are sampled
+// from the store the program plays from (copies: the animators belong to the scenes that fetched them),
+// again after every reload the store takes; a refused reload leaves them as they were.
 #pragma once
 #include <string>
 #include <vector>

@@ -20,6 +20,7 @@
 #include "core/Registry.h"
 #include "core/Timer.h"
 #include "demo/Demo.h"
+#include "demo/ScriptNeeds.h"
 #include "media/Sound.h"
 #include "platform/gfx/PicturesAhead.h"
 #include "platform/res/Resource.h"
@@ -67,7 +68,10 @@ CDemo* BuildDemo(EBuild eBuild) {
         LoadingTick();
         StartDemoClock();
         CXmlParser* pScriptStore = new CXmlParser();
+        pScriptStore->SetNeeds(SceneScriptNeeds());
         pScriptStore->LoadXmlFile(g_Options.strScriptFile.empty() ? kBuiltInScript : g_Options.strScriptFile.c_str());
+        // A script that would fail when first used, minutes into the run, is refused before the first frame.
+        pScriptStore->CheckOrThrow();
         pScriptStore->DumpContentToLog();
         SetScriptStore(pScriptStore);
     }

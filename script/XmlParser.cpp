@@ -1,8 +1,14 @@
 #include "script/XmlParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
-#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/ComRef.h"
@@ -156,18 +162,55 @@ void Insert(CXmlParser& store, void (CXmlParser::*add)(const std::string&, CAnim
     pAnimator.release();
 }
 
-bool ReadScriptFile(const std::string& strPath, std::string& strText) {
-    std::FILE* file = std::fopen(strPath.c_str(), "rb");
-    if (!file) return false;
+// The file's bytes, or false with the reason. Only a regular file is read, and no more than kMaxScriptBytes
+// of it: a device never ends, and a FIFO would block the program before anything is drawn (it is opened
+// without waiting for a writer, then refused).
+bool ReadScriptFile(const std::string& strPath, std::string& strText, std::string& strReason) {
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        strReason = std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&](std::string reason) {
+        strReason = std::move(reason);
+        ::close(fd);
+        return false;
+    };
+    const std::string strTooLarge = FormatString("The file is larger than %lld MB", kMaxScriptBytes >> 20);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return fail("Not a regular file");
+    if (status.st_size > kMaxScriptBytes) return fail(strTooLarge);
+    strText.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[16384];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) strText.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        strText.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<long long>(strText.size()) > kMaxScriptBytes) return fail(strTooLarge);   // it grew
+    }
+    ::close(fd);
     // Editors may put a byte-order mark in front; it is not part of the text.
     if (strText.starts_with("\xEF\xBB\xBF")) strText.erase(0, 3);
-    return ok;
+    return true;
 }
+
+// "REASON at line L, column C" of the document's last refused text.
+std::string ParseFailure(IXMLDOMDocument* pDocument) {
+    CComRef<IXMLDOMParseError> pError;
+    if (pDocument->get_parseError(pError.Out()) != S_OK || !pError.Get()) return "The text is not well-formed XML";
+    CBstr reason;
+    LONG iLine = 0, iColumn = 0;
+    pError->get_reason(reason.Out());
+    pError->get_line(&iLine);
+    pError->get_linepos(&iColumn);
+    return FormatString("%s at line %ld, column %ld", ToAnsi(reason.Get()).c_str(), static_cast<long>(iLine),
+                        static_cast<long>(iColumn));
+}
+
+constexpr char kLoadFailure[] = "Could not load the xmlscript-file: %s";
 
 bool ReadBuiltInScript(std::string& strText) {
     const auto bytes = platform::res::Find("SCRIPT", kScriptResource);
@@ -195,23 +238,36 @@ typename Map::mapped_type FindOrThrow(const Map& values, const std::string& strI
 
 }  // namespace
 
-float CXmlParser::GetFloat(std::string strId) { return FindOrThrow(m_Floats, strId, "Float"); }
+void CXmlParser::Record(EScriptKind eKind, const std::string& strId) {
+    if (m_pLookups) m_pLookups->insert({eKind, strId});
+}
 
-D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) { return FindOrThrow(m_D3DXVECTOR3s, strId, "D3DXVECTOR3"); }
+float CXmlParser::GetFloat(std::string strId) {
+    Record(KIND_FLOAT, strId);
+    return FindOrThrow(m_Floats, strId, "Float");
+}
+
+D3DXVECTOR3 CXmlParser::GetD3DXVECTOR3(std::string strId) {
+    Record(KIND_D3DXVECTOR3, strId);
+    return FindOrThrow(m_D3DXVECTOR3s, strId, "D3DXVECTOR3");
+}
 
 CAnimator<float>* CXmlParser::GetFloatAnimator(std::string strId) {
+    Record(KIND_FLOAT_ANIMATOR, strId);
     CAnimator<float>* pAnimator = FindOrThrow(m_FloatAnimators, strId, "Animator");
     m_Fetched.insert(pAnimator);
     return pAnimator;
 }
 
 CAnimator<D3DXVECTOR3>* CXmlParser::GetD3DXVECTOR3Animator(std::string strId) {
+    Record(KIND_D3DXVECTOR3_ANIMATOR, strId);
     CAnimator<D3DXVECTOR3>* pAnimator = FindOrThrow(m_D3DXVECTOR3Animators, strId, "Animator");
     m_Fetched.insert(pAnimator);
     return pAnimator;
 }
 
 CAnimator<D3DXVECTOR4>* CXmlParser::GetD3DXVECTOR4Animator(std::string strId) {
+    Record(KIND_D3DXVECTOR4_ANIMATOR, strId);
     CAnimator<D3DXVECTOR4>* pAnimator = FindOrThrow(m_D3DXVECTOR4Animators, strId, "Animator");
     m_Fetched.insert(pAnimator);
     return pAnimator;
@@ -300,12 +356,16 @@ void CXmlParser::LoadXmlFile(const char* szFileName) {
         throw new CErrorException(FormatString("Could not create the IXMLDOMDocument! hr=0x%x", static_cast<unsigned>(hr)));
 
     g_Log.Append("- Loading file: ").Append(strName).EndLine(g_cEndLine);
-    std::string strText;
-    const bool bRead = bFromFile ? ReadScriptFile(strName, strText) : ReadBuiltInScript(strText);
+    std::string strText, strReason;
+    const bool bRead = bFromFile ? ReadScriptFile(strName, strText, strReason) : ReadBuiltInScript(strText);
+    if (!bRead)
+        throw new CErrorException(FormatString(kLoadFailure, strName.c_str()) + "\n" +
+                                  (strReason.empty() ? "The script could not be read" : strReason));
     const CBstr xml(ToBstr(strText));
+    strText = std::string();   // a large script is not held twice while it is parsed
     VARIANT_BOOL bLoaded = VARIANT_FALSE;
-    if (!bRead || pDocument->loadXML(xml.Get(), &bLoaded) != S_OK || bLoaded != VARIANT_TRUE)
-        throw new CErrorException(FormatString("Could not load the xmlscript-file: %s", strName.c_str()));
+    if (pDocument->loadXML(xml.Get(), &bLoaded) != S_OK || bLoaded != VARIANT_TRUE)
+        throw new CErrorException(FormatString(kLoadFailure, strName.c_str()) + "\n" + ParseFailure(pDocument.Get()));
 
     g_Log.Append("- Parsing... ").EndLine(g_cEndLine);
     CComRef<IXMLDOMElement> pRoot;
@@ -339,11 +399,59 @@ void CXmlParser::LoadXmlFile(const char* szFileName) {
     g_Log.EndScope();
 }
 
-void CXmlParser::Reload() {
-    const std::string strName = m_strFileName;   // LoadXmlFile sets it anew
-    LoadXmlFile(strName.c_str());
+void CXmlParser::TakeContent(CXmlParser& scratch) {
+    ReclaimUnfetched();   // fetched animators stay with their fetchers
+    m_Floats = std::move(scratch.m_Floats);
+    m_D3DXVECTOR3s = std::move(scratch.m_D3DXVECTOR3s);
+    m_D3DXVECTOR3Animators = std::move(scratch.m_D3DXVECTOR3Animators);
+    m_D3DXVECTOR4Animators = std::move(scratch.m_D3DXVECTOR4Animators);
+    m_FloatAnimators = std::move(scratch.m_FloatAnimators);
+    scratch.m_Floats.clear();
+    scratch.m_D3DXVECTOR3s.clear();
+    scratch.m_D3DXVECTOR3Animators.clear();
+    scratch.m_D3DXVECTOR4Animators.clear();
+    scratch.m_FloatAnimators.clear();
+}
+
+namespace {
+
+// The reason a load failure gives: its second line where it has one (the file is named already).
+std::string LoadReason(const std::string& strText, const std::string& strName) {
+    const std::string strHead = FormatString(kLoadFailure, strName.c_str()) + "\n";
+    return strText.starts_with(strHead) ? strText.substr(strHead.size()) : strText;
+}
+
+}  // namespace
+
+bool CXmlParser::Reload() {
+    const std::string strName = m_strFileName;
+    CXmlParser scratch;   // its destructor reclaims whatever it read and did not hand over
+    std::optional<CScriptFault> fault;
+    try {
+        scratch.LoadXmlFile(strName.c_str());
+        fault = CheckScript(scratch, m_Needs);
+    } catch (CErrorException* e) {
+        fault = CScriptFault{"", LoadReason(e->GetText(), strName)};
+        delete e;
+    }
+    if (fault) {
+        g_Log.Append("Script not reloaded: ").Append(strName).Append(": ");
+        if (!fault->strId.empty()) g_Log.Append(fault->strId).Append(": ");
+        g_Log.Append(fault->strReason).EndLine(g_cEndLine);
+        return false;
+    }
+    TakeContent(scratch);
     // By index: a controllable may register another while it is told.
     for (std::size_t i = 0; i < m_Controlables.size(); ++i) m_Controlables[i]->UpdateFromXml();
+    return true;
+}
+
+void CXmlParser::CheckOrThrow() const {
+    const std::optional<CScriptFault> fault = CheckScript(*this, m_Needs);
+    if (!fault) return;
+    g_Log.Append("Script refused: ").Append(m_strFileName).Append(": ").Append(fault->strId).Append(": ")
+        .Append(fault->strReason).EndLine(g_cEndLine);
+    throw new CErrorException(fault->strReason);
 }
 
 void CXmlParser::AddControlable(CXmlControlable* pControlable) { m_Controlables.push_back(pControlable); }

@@ -2,7 +2,9 @@
 // reader that fills it from the script text. An animator handed out by a lookup belongs to whoever fetched
 // it (usually an animator list that adopts it); the store never destroys those. Animators that no lookup
 // handed out are the store's: the next load (or the store's end) destroys them, so reloads do not pile
-// them up. Registered controllables are told after a reload.
+// them up. Registered controllables are told after a reload. A reload reads the script into a store of its
+// own and takes it only once it passes the check of what the store's users need (ScriptCheck.h): a broken
+// edit leaves the store as it was.
 #pragma once
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
+#include "script/ScriptCheck.h"
 
 struct IXMLDOMNode;
 class CXmlControlable;
@@ -19,6 +22,8 @@ class CXmlControlable;
 // The name the program reads its built-in script under: the script's place beside the program, which on
 // this build is embedded instead.
 inline constexpr char kBuiltInScript[] = "./script/demo.xml";
+// The largest script file read: far beyond any production's script, and small enough to hold twice.
+inline constexpr long long kMaxScriptBytes = 64ll << 20;
 
 class CXmlParser {
 public:
@@ -46,15 +51,30 @@ public:
     // kept (a scratch read).
     void DeleteAnimators();
     // Empties the store and reads the script named: the built-in text for kBuiltInScript (or no name),
-    // else that file (--script FILE). Reload reads the same name again.
+    // else that file (--script FILE), which must be a regular file of at most kMaxScriptBytes. A file that
+    // cannot be read or parsed throws "Could not load the xmlscript-file: NAME" with a second line that
+    // says why (and for a parse failure where: line and column).
     void LoadXmlFile(const char* szFileName);
-    void Reload();
+    // Reads the same name again into a scratch store, checks it against the needs, and only if it passes
+    // takes its content and tells every controllable; true then. A script that fails changes nothing and
+    // is logged in one line naming the file, the id at fault and the reason.
+    bool Reload();
+    // Throws the first fault of the store's content against its needs as the text its failing use would
+    // show, after a log line naming the file and the id.
+    void CheckOrThrow() const;
+    // What the store's users ask for; every reload is checked against it.
+    void SetNeeds(std::vector<CScriptNeed> needs) { m_Needs = std::move(needs); }
+    const std::vector<CScriptNeed>& Needs() const { return m_Needs; }
+    // While set, every lookup adds its kind and id to *pLookups (found or not).
+    void RecordLookups(std::set<CScriptNeed>* pLookups) { m_pLookups = pLookups; }
+    const std::string& FileName() const { return m_strFileName; }
     void AddControlable(CXmlControlable* pControlable);
     void RemoveControlable(CXmlControlable* pControlable);
     void DumpContentToLog();
 
     // Read-only views for the composing tools' timeline: every float and animator by id.
     const std::map<std::string, float>& Floats() const { return m_Floats; }
+    const std::map<std::string, D3DXVECTOR3>& D3DXVECTOR3s() const { return m_D3DXVECTOR3s; }
     const std::map<std::string, CAnimator<float>*>& FloatAnimators() const { return m_FloatAnimators; }
     const std::map<std::string, CAnimator<D3DXVECTOR3>*>& D3DXVECTOR3Animators() const { return m_D3DXVECTOR3Animators; }
     const std::map<std::string, CAnimator<D3DXVECTOR4>*>& D3DXVECTOR4Animators() const { return m_D3DXVECTOR4Animators; }
@@ -69,6 +89,8 @@ public:
 
 private:
     void ReclaimUnfetched();
+    void Record(EScriptKind eKind, const std::string& strId);
+    void TakeContent(CXmlParser& scratch);
 
     std::string m_strFileName;                      // as last given to LoadXmlFile; empty: none
     std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
@@ -78,6 +100,8 @@ private:
     std::map<std::string, CAnimator<D3DXVECTOR4>*> m_D3DXVECTOR4Animators;
     std::map<std::string, CAnimator<float>*> m_FloatAnimators;
     std::set<const CBaseAnimator*> m_Fetched;       // handed out by a lookup since the last load
+    std::vector<CScriptNeed> m_Needs;
+    std::set<CScriptNeed>* m_pLookups = nullptr;    // not owned
 };
 
 // Adds to / removes from the registered store's list of objects told after a reload.

@@ -19,6 +19,7 @@ const IID IID_IXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 
 const IID IID_IXMLDOMNodeList = {0x2933BF82, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 const IID IID_IXMLDOMNamedNodeMap = {0x2933BF83, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 const IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+const IID IID_IXMLDOMParseError = {0x3EFAA426, 0x272F, 0x11D2, {0x83, 0x6F, 0x00, 0x00, 0xF8, 0x7A, 0x77, 0x82}};
 
 namespace platform::dom {
 namespace {
@@ -70,18 +71,76 @@ bool HasRepeatedAttribute(pugi::xml_node element, std::vector<std::string_view>&
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
-bool IsWellFormed(const pugi::xml_document& doc) {
+// Why a parsed text breaks the rules above, and where (an offset into the parsed UTF-8 text; -1: its end).
+struct Refusal {
+    std::string reason;   // empty: none
+    std::ptrdiff_t offset = -1;
+};
+
+Refusal CheckWellFormed(const pugi::xml_document& doc) {
     int roots = 0;
     for (pugi::xml_node n : doc.children()) {
-        if (n.type() == pugi::node_element) ++roots;
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
+        if (n.type() == pugi::node_element && ++roots == 2) return {"More than one root element", n.offset_debug()};
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            return {"Text outside the root element", n.offset_debug()};
     }
-    if (roots != 1) return false;
+    if (roots != 1) return {"No root element", -1};
     std::vector<std::string_view> names;
     for (pugi::xml_node n = NextInWalk(doc, doc); n; n = NextInWalk(n, doc))
-        if (n.type() == pugi::node_element && HasRepeatedAttribute(n, names)) return false;
-    return true;
+        if (n.type() == pugi::node_element && HasRepeatedAttribute(n, names))
+            return {"An attribute name repeated in one element", n.offset_debug()};
+    return {};
 }
+
+// Where an offset into the parsed UTF-8 text lies in the UTF-16 text given: line and column from 1 and the
+// character position from 0, counting a surrogate pair as one character. -1 or an offset past the end: the end.
+struct Place {
+    LONG line = 1, column = 1, position = 0;
+};
+
+Place PlaceOf(std::u16string_view text, std::ptrdiff_t offset) {
+    Place place;
+    std::ptrdiff_t utf8 = 0;
+    for (std::size_t i = 0; i < text.size() && (offset < 0 || utf8 < offset); ++i, ++place.position) {
+        const char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+        utf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+        if (pair) ++i;
+        if (c == u'\n') {
+            ++place.line;
+            place.column = 1;
+        } else {
+            ++place.column;
+        }
+    }
+    return place;
+}
+
+class ParseError final : public IXMLDOMParseError, RefCounted {
+public:
+    ParseError() = default;
+    ParseError(std::string reason, Place place) : m_reason(std::move(reason)), m_place(place) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return AnswerQueryInterface(this, iid, object, {{&IID_IXMLDOMParseError, static_cast<IXMLDOMParseError*>(this)}});
+    }
+    ULONG AddRef() override { return AddRefImpl(); }
+    ULONG Release() override { return ReleaseImpl(this); }
+    HRESULT get_errorCode(LONG* code) override { return Out(code, m_reason.empty() ? S_OK : E_FAIL); }
+    HRESULT get_reason(BSTR* reason) override { return OutString(m_reason, reason); }
+    HRESULT get_line(LONG* line) override { return Out(line, m_reason.empty() ? 0 : m_place.line); }
+    HRESULT get_linepos(LONG* column) override { return Out(column, m_reason.empty() ? 0 : m_place.column); }
+    HRESULT get_filepos(LONG* position) override { return Out(position, m_reason.empty() ? 0 : m_place.position); }
+
+private:
+    static HRESULT Out(LONG* out, LONG value) {
+        if (!out) return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
+
+    std::string m_reason;   // UTF-8; empty after a text that loaded
+    Place m_place;
+};
 
 // How each kind of parsed node shows in the DOM: its node type and, for the kinds without a name of their
 // own, the name the DOM gives them.
@@ -279,7 +338,11 @@ public:
         const pugi::xml_parse_result result =
             tree->load_buffer(xml ? xml : u"", SysStringLen(xml) * sizeof(OLECHAR), kParseOptions | pugi::parse_fragment,
                               pugi::encoding_utf16);
-        const bool ok = result && IsWellFormed(*tree);
+        const std::u16string_view text(xml ? xml : u"", SysStringLen(xml));
+        const Refusal refusal = result ? CheckWellFormed(*tree) : Refusal{result.description(), result.offset};
+        const bool ok = refusal.reason.empty();
+        m_refusal = ok ? Refusal{} : refusal;
+        m_place = ok ? Place{} : PlaceOf(text, refusal.offset);
         m_tree = ok ? std::move(tree) : std::make_shared<pugi::xml_document>();
         if (isSuccessful) *isSuccessful = ok ? VARIANT_TRUE : VARIANT_FALSE;
         return ok ? S_OK : S_FALSE;
@@ -295,8 +358,14 @@ public:
         return Make<Node>(root, m_tree, element);
     }
 
+    HRESULT get_parseError(IXMLDOMParseError** error) override {
+        return Make<ParseError>(error, m_refusal.reason, m_place);
+    }
+
 private:
     Tree m_tree;
+    Refusal m_refusal;   // of the last loadXML
+    Place m_place;
 };
 
 }  // namespace

@@ -56,12 +56,25 @@ struct IXMLDOMNamedNodeMap : IUnknown {
     virtual HRESULT get_item(LONG index, IXMLDOMNode** item) = 0;   // S_FALSE and null past the end
 };
 
+// Why the last loadXML refused its text, and where. Line and column count from 1, in characters of the
+// text given; the position counts characters from 0. After a text that loaded: code S_OK, an empty reason,
+// everything else 0.
+struct IXMLDOMParseError : IUnknown {
+    virtual HRESULT get_errorCode(LONG* code) = 0;
+    virtual HRESULT get_reason(BSTR* reason) = 0;
+    virtual HRESULT get_line(LONG* line) = 0;
+    virtual HRESULT get_linepos(LONG* column) = 0;
+    virtual HRESULT get_filepos(LONG* position) = 0;
+};
+
 struct IXMLDOMDocument : IXMLDOMNode {
     // Parses the whole text. On a text that is not well-formed it returns S_FALSE, sets *isSuccessful to
     // VARIANT_FALSE and leaves the document empty.
     virtual HRESULT loadXML(BSTR xml, VARIANT_BOOL* isSuccessful) = 0;
     // S_FALSE and null while the document is empty.
     virtual HRESULT get_documentElement(IXMLDOMElement** root) = 0;
+    // The outcome of the last loadXML, as an object of its own that later loads leave unchanged.
+    virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
 };
 
 extern const CLSID CLSID_DOMDocument30;
@@ -70,3 +83,4 @@ extern const IID IID_IXMLDOMDocument;
 extern const IID IID_IXMLDOMNodeList;
 extern const IID IID_IXMLDOMNamedNodeMap;
 extern const IID IID_IXMLDOMElement;
+extern const IID IID_IXMLDOMParseError;

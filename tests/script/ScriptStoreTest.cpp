@@ -157,15 +157,72 @@ TEST_F(ScriptStore, ReloadWithoutControllablesOnlyReadsTheScriptAgain) {
     EXPECT_EQ(m_store.GetFloat("Scene5_Start"), 185.0f);
 }
 
-TEST_F(ScriptStore, AReloadThatFailsToReadTellsNoControllable) {
-    const std::string path = UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
+// A reload that would fail when its values are used is refused whole: the store keeps the last good script
+// (values and the animators its users fetched), nobody is told, and one log line names the file, the id and
+// the reason. The next good edit is taken.
+TEST_F(ScriptStore, AReloadThatFailsTheCheckChangesNothingAndSaysWhyInOneLine) {
+    const std::string kTimes = Float("S", "10") + Float("D", "4");
+    const auto Animator = [](const std::string& kind, const std::string& id, const std::string& type,
+                             const std::string& points) {
+        return "<" + kind + " id=\"" + id + "\" type=\"" + type + "\" starttime=\"S\" duration=\"D\" restrictToDuration=\"0\">" +
+               points + "</" + kind + ">";
+    };
+    const std::string kPoint = "<FLOAT id=\"\" value=\"1\"/>";
+    const auto Good = [&](const std::string& x) {
+        return "<DEMO>" + kTimes + Float("x", x) + Animator("ANIMATOR_FLOAT", "f", "LINEAR", kPoint + kPoint) + "</DEMO>";
+    };
+    const std::string path = UseScript(Good("1"));
+    m_store.SetNeeds({{KIND_FLOAT, "x"}, {KIND_FLOAT_ANIMATOR, "f"}});
     m_store.LoadXmlFile(path.c_str());
+    CAnimator<float>* pFetched = m_store.GetFloatAnimator("f");
     CRecorder a(m_journal, "a");
     m_store.AddControlable(&a);
-    UseScript("<DEMO>" + Float("x", "1") + Float("y", "2") + "<FLOAT id=\"z\"/></DEMO>");
-    EXPECT_EQ(ErrorOf([&] { m_store.Reload(); }), "Could not get the Float attribute with index: 1");
-    EXPECT_TRUE(m_journal.empty());
-    EXPECT_EQ(m_store.GetFloat("y"), 2.0f);   // what was read before the failure stays
+
+    struct Case {
+        const char* name;
+        std::string text, line;   // the line after "Script not reloaded: FILE: "
+    } cases[] = {
+        {"not well-formed", "<DEMO>" + Float("x", "2") + "<DEMO>", "Start-end tags mismatch at line 1, column 37"},
+        {"a read error after values were read", "<DEMO>" + Float("x", "2") + "<FLOAT id=\"z\"/></DEMO>",
+         "Could not get the Float attribute with index: 1"},
+        {"a needed float missing", "<DEMO>" + kTimes + Animator("ANIMATOR_FLOAT", "f", "LINEAR", kPoint + kPoint) + "</DEMO>",
+         "x: Could not find the Float with id: x"},
+        {"a needed animator missing", "<DEMO>" + kTimes + Float("x", "2") + "</DEMO>", "f: Could not find the Animator with id: f"},
+        {"a needed animator of another kind",
+         "<DEMO>" + kTimes + Float("x", "2") + Animator("ANIMATOR_D3DXVECTOR3", "f", "LINEAR", "") + "</DEMO>",
+         "f: Could not find the Animator with id: f"},
+        {"an animator with one point", "<DEMO>" + kTimes + Float("x", "2") + Animator("ANIMATOR_FLOAT", "f", "COS", kPoint) + "</DEMO>",
+         "f: ERROR: CAnimator::CalcPosition - To few control points to animate"},
+        {"an animator nobody asks for with no point", Good("2").replace(Good("2").size() - 7, 0, Animator("ANIMATOR_D3DXVECTOR4", "g", "LINEAR", "")),
+         "g: ERROR: CAnimator::CalcPosition - To few control points to animate"},
+        {"a Catmull-Rom float animator",
+         "<DEMO>" + kTimes + Float("x", "2") + Animator("ANIMATOR_FLOAT", "f", "CATMULLROM", kPoint + kPoint) + "</DEMO>",
+         "f: ERROR: CAnimator::CatmullRomInterpolate: Only types of D3DXVECTOR3 can be CatmullRom interpolated"},
+        {"nan", Good("nan"), "x: Not a finite number in the Float with id: x"},
+        {"infinity", Good("-inf"), "x: Not a finite number in the Float with id: x"},
+        {"beyond the float range", Good("1e39"), "x: Not a finite number in the Float with id: x"},
+        {"a vector component", Good("2").replace(6, 0, "<D3DXVECTOR3 id=\"v\" x=\"0\" y=\"1e300\" z=\"0\"/>"),
+         "v: Not a finite number in the D3DXVECTOR3 with id: v"},
+        {"a control point", "<DEMO>" + kTimes + Float("x", "2") +
+                                Animator("ANIMATOR_FLOAT", "f", "LINEAR", kPoint + "<FLOAT id=\"\" value=\"nan\"/>") + "</DEMO>",
+         "f: Not a finite number in the Animator with id: f"},
+    };
+    for (const Case& c : cases) {
+        UseScript(c.text);
+        ClearLog();
+        EXPECT_FALSE(m_store.Reload()) << c.name;
+        EXPECT_EQ(LogLines().back(), "Script not reloaded: " + path + ": " + c.line) << c.name;
+        EXPECT_TRUE(m_journal.empty()) << c.name;
+        EXPECT_EQ(m_store.GetFloat("x"), 1.0f) << c.name;
+        EXPECT_EQ(m_store.GetFloatAnimator("f"), pFetched) << c.name;
+        EXPECT_EQ(ErrorOf([&] { m_store.GetFloat("z"); }), "Could not find the Float with id: z") << c.name;
+    }
+    UseScript(Good("3"));
+    EXPECT_TRUE(m_store.Reload());
+    EXPECT_EQ(m_store.GetFloat("x"), 3.0f);
+    EXPECT_NE(m_store.GetFloatAnimator("f"), pFetched);
+    EXPECT_EQ(m_journal, std::vector<std::string>{"a"});
+    delete pFetched;   // its fetcher's, as a scene's list would hold it
 }
 
 TEST_F(ScriptStore, AFailingControllableStopsTheNotification) {

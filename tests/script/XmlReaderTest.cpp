@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -43,12 +45,21 @@ TEST_F(ScriptReader, MalformedScriptsEndInTheirMessage) {
         std::string text;
         std::string error;   // "@" stands for the script's file name
     } cases[] = {
-        {"empty text", "", "Could not load the xmlscript-file: @"},
-        {"unclosed element", "<DEMO><FLOAT id=\"a\" value=\"1\"></DEMO>", "Could not load the xmlscript-file: @"},
-        {"no root, only a comment", "<!-- nothing -->", "Could not load the xmlscript-file: @"},
-        {"two roots", "<DEMO/><DEMO/>", "Could not load the xmlscript-file: @"},
-        {"text outside the root", "junk<DEMO/>", "Could not load the xmlscript-file: @"},
-        {"repeated attribute", Demo(R"(<FLOAT id="a" id="b" value="1"/>)"), "Could not load the xmlscript-file: @"},
+        // A text that does not parse: the system's line, then the parser's reason and where it stopped.
+        {"empty text", "", "Could not load the xmlscript-file: @\nNo root element at line 1, column 1"},
+        {"unclosed element", "<DEMO>\n  <FLOAT id=\"a\" value=\"1\">\n</DEMO>",
+         "Could not load the xmlscript-file: @\nStart-end tags mismatch at line 3, column 3"},
+        {"no root, only a comment", "<!-- nothing -->",
+         "Could not load the xmlscript-file: @\nNo root element at line 1, column 17"},
+        {"two roots", "<DEMO/>\r\n<DEMO/>", "Could not load the xmlscript-file: @\nMore than one root element at line 2, column 2"},
+        {"text outside the root", "junk<DEMO/>",
+         "Could not load the xmlscript-file: @\nText outside the root element at line 1, column 1"},
+        {"repeated attribute", Demo("\n\n" R"(<FLOAT id="a" id="b" value="1"/>)"),
+         "Could not load the xmlscript-file: @\nAn attribute name repeated in one element at line 3, column 2"},
+        {"a tag cut off", "<DEMO>\n<FLOAT id=\"a\"", "Could not load the xmlscript-file: @\nError parsing start element tag at line 2, column 13"},
+        // Columns count characters, not the bytes of their UTF-8 form.
+        {"a mismatch after text outside ASCII", "<DEMO>\xC3\xA4\xC3\xA4</DEMA>",
+         "Could not load the xmlscript-file: @\nStart-end tags mismatch at line 1, column 11"},
         {"float without attributes", Demo("<FLOAT/>"), "Could not get the Float attribute with index: 0"},
         {"float without value", Demo(R"(<FLOAT id="a"/>)"), "Could not get the Float attribute with index: 1"},
         {"float with a foreign first attribute", Demo(R"(<FLOAT name="x" id="a" value="1"/>)"),
@@ -120,9 +131,24 @@ TEST_F(ScriptReader, AFailureKeepsTheEntriesReadBeforeIt) {
     EXPECT_EQ(LogLines().back(), "- Parsing... ");
 }
 
-TEST_F(ScriptReader, AScriptFileThatCannotBeReadFailsLikeABadText) {
-    for (const std::string& name : {(m_dir / "missing.xml").string(), m_dir.string() /* a folder */})
-        EXPECT_EQ(ErrorOf([&] { m_store.LoadXmlFile(name.c_str()); }), "Could not load the xmlscript-file: " + name);
+// Only a regular file of at most 64 MB is read: a device never ends, a FIFO would block before the first frame,
+// and a huge file would be held twice while it is parsed.
+TEST_F(ScriptReader, AScriptFileThatCannotBeReadFailsLikeABadTextAndSaysWhy) {
+    const std::string fifo = (m_dir / "fifo.xml").string(), huge = (m_dir / "huge.xml").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::resize_file(UseScript("", "huge.xml"), kMaxScriptBytes + 1);   // sparse
+    struct Case {
+        std::string name, reason;
+    } cases[] = {
+        {(m_dir / "missing.xml").string(), "No such file or directory"},
+        {m_dir.string(), "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {fifo, "Not a regular file"},
+        {huge, "The file is larger than 64 MB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { m_store.LoadXmlFile(c.name.c_str()); }),
+                  "Could not load the xmlscript-file: " + c.name + "\n" + c.reason);
 }
 
 TEST_F(ScriptReader, ReadsValuesByTheRulesOfTheFormat) {
@@ -239,7 +265,7 @@ TEST_F(ScriptReader, ReadsTheBuiltInTextByItsNameAndAnyOtherNameAsAFile) {
     EXPECT_EQ(builtIn.GetFloat("Scene5_Start"), 185.0f);
     EXPECT_EQ(LogLines()[3], "- Loading file: ./script/demo.xml");
     CXmlParser other;
-    EXPECT_EQ(ErrorOf([&] { other.LoadXmlFile("no/such/file.xml"); }), "Could not load the xmlscript-file: no/such/file.xml");
+    EXPECT_EQ(ErrorOf([&] { other.LoadXmlFile("no/such/file.xml"); }), "Could not load the xmlscript-file: no/such/file.xml\nNo such file or directory");
 }
 
 TEST_F(ScriptReader, EveryLoadStartsFromAnEmptyStore) {
