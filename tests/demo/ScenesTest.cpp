@@ -7,16 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/ControlPanel.h"
 #include "app/DemoWindow.h"
 #include "app/Options.h"
 #include "core/Registry.h"
+#include "demo/Demo.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
 #include "demo/LumarisScene4.h"
 #include "demo/SceneParts.h"
+#include "demo/ScriptNeeds.h"
 #include "fx/Blur2FX.h"
 #include "fx/BlurFX.h"
 #include "fx/ReflectFX.h"
@@ -58,6 +61,7 @@ public:
         Write(text.replace(at, from.size(), to));
     }
     CXmlParser& Store() { return m_store; }
+    const std::string& Path() const { return m_path; }
 
 private:
     void Write(const std::string& text) { std::ofstream(m_path, std::ios::trunc) << text; }
@@ -262,6 +266,66 @@ TEST_F(ScenesTest, AReleasedSceneIsNoLongerToldOfReloads) {
     EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.5f);
     EXPECT_NE(m_script.Store().GetFloatAnimator("Scene2_Blur"), old[0]);
     for (CBaseAnimator* pAnimator : old) delete pAnimator;   // the released scene's, replaced in the store
+}
+
+// The panel's Reload of an edit that would end the run while scene four plays is refused with one line; the
+// scene goes on drawing with the last good script, and the next good edit is taken.
+TEST_F(ScenesTest, APanelReloadThatWouldEndTheRunIsRefusedWhileSceneFourPlaysAndAGoodOneIsTaken) {
+    m_script.Store().SetNeeds(SceneScriptNeeds());
+    CLumarisScene4 scene4;
+    EXPECT_GT(DrawnBrightness(scene4, 175.0f), 5.0);   // the fade runs from 172.5 s
+    const std::string kLerp = R"(<FLOAT id="Scene4_ReflectLerp" value="0.97"/>)";
+    struct Case {
+        const char* name;
+        std::string from, to, line;   // the line after "Script not reloaded: FILE: "
+    } cases[] = {
+        {"not well-formed", "</DEMO>", "", "Start-end tags mismatch at line 130, column 1"},
+        {"an id scene four asks for gone", kLerp, "",
+         "Scene4_ReflectLerp: Could not find the Float with id: Scene4_ReflectLerp"},
+        {"the playing fade left with one point", "\t\t<D3DXVECTOR4 id=\"\" x=\"0\" y=\"0\" z=\"0\" w=\"0\"/>\n\t</ANIMATOR_D3DXVECTOR4>\n\n\t<!-- Scene 5",
+         "\t</ANIMATOR_D3DXVECTOR4>\n\n\t<!-- Scene 5", "Scene4_Fade: ERROR: CAnimator::CalcPosition - To few control points to animate"},
+        {"a value that is not a number", kLerp, R"(<FLOAT id="Scene4_ReflectLerp" value="nan"/>)",
+         "Scene4_ReflectLerp: Not a finite number in the Float with id: Scene4_ReflectLerp"},
+    };
+    float t = 175.0f;
+    for (const Case& c : cases) {
+        m_script.Edit(c.from, c.to);
+        ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);   // Reload
+        EXPECT_EQ(m_log.Lines().back(), "Script not reloaded: " + m_script.Path() + ": " + c.line) << c.name;
+        EXPECT_GT(DrawnBrightness(scene4, t += 0.5f), 5.0) << c.name;
+        EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.97f) << c.name;
+        EXPECT_EQ(scene4.m_pFadeAnimator->m_ControlPoints.size(), 2u) << c.name;
+    }
+    m_script.Edit(kLerp, R"(<FLOAT id="Scene4_ReflectLerp" value="0.5"/>)");
+    ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);
+    EXPECT_FLOAT_EQ(scene4.m_pRing->m_LerpPercent, 0.5f);
+    EXPECT_EQ(scene4.m_pFadeAnimator, m_script.Store().GetD3DXVECTOR4Animator("Scene4_Fade"));
+    EXPECT_GT(DrawnBrightness(scene4, t + 0.5f), 5.0);
+}
+
+// The list a script is checked against is what the scenes and the timeline really ask for: every lookup of
+// a run through each scene's frames and a reload, no more and no less.
+TEST_F(ScenesTest, TheScriptNeedsAreExactlyTheLookupsOfTheScenesAndTheTimeline) {
+    CXmlParser& store = m_script.Store();
+    std::set<CScriptNeed> asked;
+    store.RecordLookups(&asked);
+    {
+        CLumarisScene1 scene1;
+        CLumarisScene2 scene2;
+        CLumarisScene4 scene4;
+        for (float t : {5.0f, 30.0f, 70.0f}) DrawnBrightness(scene1, t);
+        for (float t : {90.0f, 130.0f}) DrawnBrightness(scene2, t);
+        for (float t : {140.0f, 160.0f, 180.0f}) DrawnBrightness(scene4, t);
+        for (float t : {10.0f, 100.0f, 150.0f, 190.0f}) CDemo::ChooseScene(t);
+        ASSERT_TRUE(store.Reload());
+        SetGlobalCamera(&m_camera);
+    }
+    store.RecordLookups(nullptr);
+    const std::set<CScriptNeed> listed(SceneScriptNeeds().begin(), SceneScriptNeeds().end());
+    EXPECT_EQ(listed.size(), SceneScriptNeeds().size()) << "an id listed twice";
+    for (const CScriptNeed& need : asked) EXPECT_TRUE(listed.count(need)) << "asked, not listed: " << need.strId;
+    for (const CScriptNeed& need : listed) EXPECT_TRUE(asked.count(need)) << "listed, never asked: " << need.strId;
+    EXPECT_FALSE(CheckScript(store, SceneScriptNeeds()).has_value());   // the built-in script passes
 }
 
 // F1 as the program does it: the first press puts a new device in place before the old demo goes (its
