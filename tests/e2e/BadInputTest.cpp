@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "Run.h"
 #include "support/MediaFiles.h"
 
@@ -65,26 +67,82 @@ TEST(BadMusic, TheDemoPlaysSilentlyToTheEndOfItsRun) {
     }
 }
 
+// The system's line, then one that says why: the parser's reason and where, or what kind of file it is.
 TEST(BadScript, AnUnreadableOrBrokenScriptEndsWithItsMessageAndCodeOne) {
     testmedia::TempDir dir;
     LinkVideos(dir);
     fs::create_directory(dir / "a-directory.xml");
     Write(dir / "empty.xml", "");
-    Write(dir / "broken.xml", "<DEMO><FLOAT id=\"a\" value=\"1\"></DEMO>");
+    Write(dir / "broken.xml", "<DEMO>\n<FLOAT id=\"a\" value=\"1\">\n</DEMO>");
     Write(dir / "binary.xml", Garbage(4096));
+    const std::string fifo = dir / "fifo.xml", huge = dir / "huge.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Write(huge, "");
+    fs::resize_file(huge, (64u << 20) + 1);   // sparse: no disk is used
     struct Case {
-        std::string file, message;
+        std::string file, reason;   // an empty reason: the parser's, whatever it says about garbage
     };
     const Case cases[] = {
-        {dir / "a-directory.xml", "Could not load the xmlscript-file: " + dir / "a-directory.xml"},
-        {dir / "empty.xml", "Could not load the xmlscript-file: " + dir / "empty.xml"},
-        {dir / "broken.xml", "Could not load the xmlscript-file: " + dir / "broken.xml"},
-        {dir / "binary.xml", "Could not load the xmlscript-file: " + dir / "binary.xml"},
+        {dir / "a-directory.xml", "Not a regular file"},
+        {dir / "empty.xml", "No root element at line 1, column 1"},
+        {dir / "broken.xml", "Start-end tags mismatch at line 3, column 3"},
+        {dir / "binary.xml", ""},
+        {"/dev/zero", "Not a regular file"},
+        {fifo, "Not a regular file"},   // opened without waiting for a writer
+        {huge, "The file is larger than 64 MB"},
+    };
+    // A hang would be a failure too: the run is cut off long before a test's time runs out.
+    const std::string program = "timeout -s KILL 30 " + std::string(std::getenv("LUMARIS_BIN"));
+    for (const Case& c : cases) {
+        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1 --script " + c.file, dir.Path(), program);
+        EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.stderrText;
+        const std::string head = "CRITICAL ERROR: Could not load the xmlscript-file: " + c.file + "\n";
+        EXPECT_NE(r.stderrText.find(head + c.reason + (c.reason.empty() ? "" : "\n")), std::string::npos) << r.stderrText;
+        if (c.reason.empty()) {
+            EXPECT_NE(r.stderrText.find(" at line ", r.stderrText.find(head)), std::string::npos) << r.stderrText;
+        }
+    }
+}
+
+// A script whose fault would only show when its value is first used (minutes into a run, or never: an end
+// that never comes) is refused before anything is built or drawn, with the text that use would show.
+TEST(BadScript, AScriptThatWouldFailWhenFirstUsedIsRefusedBeforeTheFirstFrame) {
+    std::ifstream in(std::string(LUMARIS_SOURCE_DIR) + "/resources/script/demo.xml", std::ios::binary);
+    const std::string builtIn{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(builtIn.empty());
+    const std::string kEnd = R"(<FLOAT id="Scene1_EndTime" value="85.0"/>)";
+    const std::string kFadeEnd = "\t\t<D3DXVECTOR4 id=\"\" x=\"0\" y=\"0\" z=\"0\" w=\"0\"/>\n\t</ANIMATOR_D3DXVECTOR4>\n\n\t<!-- Scene 5";
+    struct Case {
+        const char* name;
+        std::string from, to, id, message;
+    };
+    const Case cases[] = {
+        {"scene four's fade with one point", kFadeEnd, "\t</ANIMATOR_D3DXVECTOR4>\n\n\t<!-- Scene 5", "Scene4_Fade",
+         "ERROR: CAnimator::CalcPosition - To few control points to animate"},
+        {"a Catmull-Rom blur in scene four", R"(id="Scene4_BlurAmount" type="COS")", R"(id="Scene4_BlurAmount" type="CATMULLROM")",
+         "Scene4_BlurAmount", "ERROR: CAnimator::CatmullRomInterpolate: Only types of D3DXVECTOR3 can be CatmullRom interpolated"},
+        {"the production's end gone", R"(<FLOAT id="Scene5_Start" value="185"/>)", "", "Scene5_Start",
+         "Could not find the Float with id: Scene5_Start"},
+        {"an end beyond the float range", kEnd, R"(<FLOAT id="Scene1_EndTime" value="1e39"/>)", "Scene1_EndTime",
+         "Not a finite number in the Float with id: Scene1_EndTime"},
+        {"an end that is no number", kEnd, R"(<FLOAT id="Scene1_EndTime" value="nan"/>)", "Scene1_EndTime",
+         "Not a finite number in the Float with id: Scene1_EndTime"},
     };
     for (const Case& c : cases) {
-        const RunResult r = RunLumaris("--headless --fixed-fps 20 --until 1 --script " + c.file, dir.Path());
-        EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.stderrText;
-        EXPECT_NE(r.stderrText.find("CRITICAL ERROR: " + c.message), std::string::npos) << r.stderrText;
+        testmedia::TempDir dir;
+        LinkVideos(dir);
+        std::string text = builtIn;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const std::string script = dir / "demo.xml", shot = dir / "first.png";
+        Write(script, text.replace(at, c.from.size(), c.to));
+        const RunResult r =
+            RunLumaris("--headless --fixed-fps 20 --until 1 --shot 0:" + shot + " --script " + script, dir.Path());
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find("CRITICAL ERROR: " + c.message + "\n"), std::string::npos) << c.name << "\n" << r.stderrText;
+        EXPECT_TRUE(InOrder(r.logLines, {"Script refused: " + script + ": " + c.id + ": " + c.message})) << c.name;
+        EXPECT_FALSE(InOrder(r.logLines, {"Start: CLumarisScene1::CLumarisScene1"})) << c.name << ": a scene was built";
+        EXPECT_FALSE(fs::exists(shot)) << c.name;
     }
 }
 
