@@ -1,5 +1,5 @@
 // The script reader as --script reads it: the bytes are written to a file, the store loads it by name,
-// dumps it to the log and is emptied again. Errors are the reader's exceptions; nothing else may come out,
+// checks it as a reload would (with no ids asked for), dumps it to the log and is emptied again. Errors are the reader's exceptions; nothing else may come out,
 // and nothing may stay allocated.
 #include <unistd.h>
 
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CXmlParser store;
     try {
         store.LoadXmlFile(path.c_str());
+        (void)CheckScript(store, {});
         store.DumpContentToLog();
     } catch (CErrorException* e) {
         delete e;

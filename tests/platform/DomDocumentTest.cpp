@@ -165,6 +165,50 @@ TEST_F(DomDocument, TextThatIsNotWellFormedIsRefusedAndLeavesTheDocumentEmpty) {
     }
 }
 
+struct ParseOutcome {
+    LONG code = -1, line = -1, column = -1, position = -1;
+    std::string reason;
+    bool operator==(const ParseOutcome&) const = default;
+};
+
+ParseOutcome OutcomeOf(IXMLDOMParseError* error) {
+    ParseOutcome o;
+    BSTR reason = nullptr;
+    EXPECT_EQ(error->get_errorCode(&o.code), S_OK);
+    EXPECT_EQ(error->get_reason(&reason), S_OK);
+    EXPECT_EQ(error->get_line(&o.line), S_OK);
+    EXPECT_EQ(error->get_linepos(&o.column), S_OK);
+    EXPECT_EQ(error->get_filepos(&o.position), S_OK);
+    o.reason = Take(reason);
+    return o;
+}
+
+// A refused text says why and where, counting characters (a character outside the BMP is one, though it
+// takes two UTF-16 units and four UTF-8 bytes); a text that loads clears it.
+TEST_F(DomDocument, ARefusedTextGivesItsReasonLineAndColumn) {
+    const struct {
+        std::string text;
+        ParseOutcome outcome;
+    } cases[] = {
+        {"<a>\n <b>\n</a>", {E_FAIL, 3, 3, 11, "Start-end tags mismatch"}},
+        {"<a>\xF0\x9F\x98\x80\xC3\xA4</b>", {E_FAIL, 1, 8, 7, "Start-end tags mismatch"}},
+        {"<a/>\r\n<b/>", {E_FAIL, 2, 2, 7, "More than one root element"}},
+        {"  x<a/>", {E_FAIL, 1, 1, 0, "Text outside the root element"}},
+        {"<!-- c -->", {E_FAIL, 1, 11, 10, "No root element"}},
+        {"<a>\n  <b x=\"1\" x=\"2\"/></a>", {E_FAIL, 2, 4, 7, "An attribute name repeated in one element"}},
+        {"<a/>", {S_OK, 0, 0, 0, ""}},
+    };
+    for (const auto& c : cases) {
+        Load(c.text);
+        IXMLDOMParseError* error = nullptr;
+        ASSERT_EQ(m_doc->get_parseError(&error), S_OK);
+        EXPECT_EQ(OutcomeOf(error), c.outcome) << c.text;
+        Load("<a><b></a>");   // a later load leaves the object handed out as it was
+        EXPECT_EQ(OutcomeOf(error), c.outcome) << c.text;
+        error->Release();
+    }
+}
+
 TEST_F(DomDocument, CommentsAndTheDeclarationAroundTheRootAreAccepted) {
     ASSERT_TRUE(Load("<?xml version=\"1.0\"?>\n<!-- before --><r/><!-- after -->\n"));
     EXPECT_EQ(Name(m_root), "r");
