@@ -178,12 +178,14 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
         const double t = TitleTime(title), fps = TitleFps(title);
         low = std::min(low, t);
         high = std::max(high, t);
-        if (!(std::isfinite(fps) && fps > 0.0)) oddRates.push_back(title);
+        // A title read while the window manager changes it can come back empty: only a rate read counts.
+        if (title.find("Fps: ") != std::string::npos && !(std::isfinite(fps) && fps > 0.0)) oddRates.push_back(title);
         Sleep(50);
     }
     EXPECT_GE(low, 10.0);
     EXPECT_LE(high, 12.2) << "the loop's end goes back to its start";
-    EXPECT_TRUE(oddRates.empty()) << "the loop's wraps and the hold before them leave the rate a rate: " << oddRates[0];
+    EXPECT_TRUE(oddRates.empty()) << "the loop's wraps and the hold before them leave the rate a rate: "
+                                  << (oddRates.empty() ? std::string() : oddRates[0]);
 
     // The first animator of the list drawn as its curve: coloured lines in the dark plot.
     screen->Click(panel, 40, kCurvesTop + 8);
