@@ -1,10 +1,30 @@
 #include "media/Sound.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "core/ComRef.h"
 #include "core/LastResult.h"
 #include "core/Log.h"
+#include "platform/av/AudioOutput.h"
+
+namespace {
+
+// Once a run, on the terminal and in the log: a machine without sound plays on in silence, and says why.
+void SayWhenMuted() {
+    static bool s_bSaid = false;
+    const std::string strReason = platform::av::SoundMutedReason();
+    if (s_bSaid || strReason.empty()) return;
+    s_bSaid = true;
+    const std::string strLine = CSound::kMutedLine + strReason;
+    std::fprintf(stderr, "%s\n", strLine.c_str());
+    std::fflush(stderr);
+    g_Log.Append(strLine).EndLine(g_cEndLine);
+}
+
+}  // namespace
+
+const char* const CSound::kMutedLine = "lumaris: no sound device, the music is muted: ";
 
 CSound::CSound()
     : m_pGraphBuilder(nullptr),
@@ -42,6 +62,7 @@ void CSound::LoadMP3(std::string strFile) {
     // The demo goes on silently without its music; the log says why.
     if (FAILED(g_hr))
         g_Log.Append("- Could not render the file! hr=0x").AppendHex(static_cast<unsigned>(g_hr)).EndLine(g_cEndLine);
+    const bool bRendered = SUCCEEDED(g_hr);
 
     g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl));
     g_hr = m_pGraphBuilder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pMediaEvent));
@@ -51,6 +72,8 @@ void CSound::LoadMP3(std::string strFile) {
     // Full volume: no attenuation.
     g_hr = m_pBasicAudio ? m_pBasicAudio->put_Volume(0) : E_NOINTERFACE;
     g_Log.EndScope();
+    // After the scope, which holds the designed lines only.
+    if (bRendered) SayWhenMuted();
 }
 
 // Without a graph (creation failed, or nothing loaded) the operations do nothing and report E_POINTER.

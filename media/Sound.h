@@ -7,6 +7,9 @@
 
 class CSound {
 public:
+    // Said once a run when the music plays on no sound device, followed by why.
+    static const char* const kMutedLine;
+
     CSound();
     ~CSound();
     CSound(const CSound&) = delete;

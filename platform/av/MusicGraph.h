@@ -1,6 +1,10 @@
-// The graph RenderFile builds: playbin playing the file's sound (pictures in it, cover art or video, are
-// not this graph's business) on the sound output, with its volume in hundredths of a decibel.
+// The graph RenderFile builds: the file's first sound stream decoded (uridecodebin, audio/x-raw only), through
+// a volume in hundredths of a decibel, to the sound output. Nothing else in the file is this graph's
+// business: pictures in it (cover art, a video, a picture file given as music) are never decoded to a
+// display, so no video output is ever made; a file without sound fails to render.
 #pragma once
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/av/Pipeline.h"
@@ -14,12 +18,22 @@ public:
     explicit MusicGraph(GraphEvents& events) : Pipeline(events) {}
     ~MusicGraph() override { Shutdown(); }
 
-    // VFW_E_CANNOT_RENDER without the elements, VFW_E_UNSUPPORTED_STREAM when the file does not preroll.
+    // VFW_E_CANNOT_RENDER without the elements, VFW_E_UNSUPPORTED_STREAM when the file has no sound or does
+    // not preroll.
     HRESULT Render(const std::string& uri);
 
     // 0 is full volume, kVolumeSilence silence; the caller checks the range.
     HRESULT PutVolume(long volume) override;
     HRESULT GetVolume(long* volume) override;
+
+private:
+    static void OnPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
+    static void OnNoMorePads(GstElement* decoder, gpointer self);
+
+    GstElement* m_convert = nullptr;     // the chain's head; read by the decoder's thread under m_linkMutex
+    std::mutex m_linkMutex;
+    std::atomic<bool> m_bSoundLinked{false};
+    GstElement* m_volume = nullptr;      // owned by the pipeline
 };
 
 }  // namespace platform::av

@@ -86,7 +86,10 @@ TEST_F(SoundTest, LoadLogsItsScopeAndTheFileAndDoesNotStartPlaying) {
     LogCapture log(*s_dir / "load.log");
     CSound sound;
     sound.LoadMP3(Tone());
-    EXPECT_EQ(log.Lines(), LoadLines(Tone()));
+    std::vector<std::string> lines = log.Lines();
+    // A machine without a sound device says so after the scope, once.
+    if (lines.size() == 5 && lines[4].rfind(CSound::kMutedLine, 0) == 0) lines.pop_back();
+    EXPECT_EQ(lines, LoadLines(Tone()));
     EXPECT_EQ(CSoundProbe::Held(sound), 6);
     EXPECT_EQ(g_hr, S_OK);   // the last call: full volume
     std::this_thread::sleep_for(200ms);

@@ -1,13 +1,16 @@
 // The sound side of the filter graph: RenderFile, run, stop keeping the position, absolute seeks in 100-ns
-// units that leave the stop position alone, volume, and the harmless empty graph of a missing file.
+// units that leave the stop position alone, volume, and the harmless empty graph of a missing file; the
+// sound of a file only, never a picture; the sound output, or the clock-synced null sink and the reason.
 // This machine has no sound device: playback runs on the clock-synced null sink.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/av/AudioOutput.h"
 #include "platform/av/DShow.h"
 #include "platform/win/Platform.h"
 #include "StandInSoundDevice.h"
@@ -210,6 +213,7 @@ TEST_F(MusicGraphTest, MusicGoesToTheSoundDeviceExceptUnderAFixedStepClock) {
     {
         MusicGraph g(Tone());
         ASSERT_EQ(g.hrRender, S_OK);
+        EXPECT_EQ(platform::av::SoundMutedReason(), "");
         ASSERT_TRUE(SUCCEEDED(g.control->Run()));
         std::this_thread::sleep_for(400ms);
         EXPECT_GT(device.Played(), 0);
@@ -223,10 +227,78 @@ TEST_F(MusicGraphTest, MusicGoesToTheSoundDeviceExceptUnderAFixedStepClock) {
         ASSERT_TRUE(SUCCEEDED(g.control->Run()));
         std::this_thread::sleep_for(400ms);
         EXPECT_GT(g.Position(), 0) << "it still plays, on the null output";
+        EXPECT_EQ(platform::av::SoundMutedReason(), "") << "not muted: the fixed-step clock is nobody's to hear";
         g.control->Stop();
     }
     platform::win::SetFixedStep(0);
     EXPECT_EQ(device.Played(), 0);
+}
+
+// A machine without a working sound output plays the music on the null sink, in real time, and can say why
+// it is muted; OpenAL is never asked.
+TEST_F(MusicGraphTest, WithoutASoundOutputTheMusicKeepsTimeSilentlyAndTheReasonIsKept) {
+    struct Case {
+        const char* name;
+        bool refusingDevice;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no output installed", false, "no sound output is installed"},
+        {"a device that does not open", true,
+         std::string(soundtest::RefusingSoundDevice::kName) + ": " + soundtest::RefusingSoundDevice::kRefusal},
+    };
+    for (const Case& c : cases) {
+        soundtest::NoSoundOutputs none;
+        std::unique_ptr<soundtest::RefusingSoundDevice> refusing;
+        if (c.refusingDevice) {
+            refusing = std::make_unique<soundtest::RefusingSoundDevice>();
+            ASSERT_TRUE(refusing->Offered()) << c.name;
+        }
+        MusicGraph g(Tone());
+        ASSERT_EQ(g.hrRender, S_OK) << c.name;
+        EXPECT_EQ(platform::av::SoundMutedReason(), c.reason) << c.name;
+        const auto start = Clock::now();
+        ASSERT_TRUE(SUCCEEDED(g.control->Run())) << c.name;
+        std::this_thread::sleep_for(600ms);
+        const double played = static_cast<double>(g.Position()) / kSecond;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_GT(played, 0.3) << c.name;
+        EXPECT_LE(played, elapsed + 0.05) << c.name << ": in real time, not as fast as it decodes";
+        g.control->Stop();
+    }
+}
+
+// Whatever else a "music" file holds is not decoded to any output: no video output is made for a video
+// or a picture, whatever outputs the machine offers; its sound plays, and a file without sound is refused.
+TEST_F(MusicGraphTest, OnlyTheSoundOfAFileIsPlayedAndNoVideoOutputIsEverMade) {
+    ASSERT_TRUE(testmedia::MakeMjpegAvi(*s_dir / "sound.avi", 32, 24, 10, 10, 0x2040FF, /*withSound=*/true));
+    ASSERT_TRUE(testmedia::MakeMjpegAvi(*s_dir / "silent.avi", 32, 24, 10, 10, 0x2040FF));
+    ASSERT_TRUE(testmedia::Run("gst-launch-1.0 -q videotestsrc num-buffers=1 ! video/x-raw,width=32,height=24 ! "
+                               "pngenc ! filesink location='" + *s_dir / "picture.png" + "'"));
+    struct Case {
+        const char* file;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"sound.avi", S_OK},
+        {"silent.avi", VFW_E_UNSUPPORTED_STREAM},
+        {"picture.png", VFW_E_UNSUPPORTED_STREAM},
+    };
+    soundtest::CountingVideoOutput video;
+    ASSERT_TRUE(video.Offered());
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        MusicGraph g(*s_dir / c.file);
+        EXPECT_EQ(static_cast<unsigned>(g.hrRender), static_cast<unsigned>(c.expected)) << c.file;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << c.file << ": decided by the streams, not a time-out";
+        if (c.expected == S_OK) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Run())) << c.file;
+            std::this_thread::sleep_for(300ms);
+            EXPECT_GT(g.Position(), 0) << c.file;
+            g.control->Stop();
+        }
+    }
+    EXPECT_EQ(video.Made(), 0);
 }
 
 }  // namespace
