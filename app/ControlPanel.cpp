@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/Registry.h"
+#include "media/MediaFiles.h"
 #include "media/Sound.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/DialogCanvas.h"
@@ -83,7 +84,7 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     m_hWnd = CreateDialogParamA(m_hInstance, MAKEINTRESOURCE(115), nullptr, ControlPanelProc, 0);
     g_hControlPanel = m_hWnd;
     if (!m_hWnd) return false;
-    m_pTimeline = std::make_unique<CTimelinePanel>("./Lumaris.mp3");   // the music CDemo plays
+    m_pTimeline = std::make_unique<CTimelinePanel>(FindMediaFile("Lumaris.mp3"));   // the file CDemo plays
     if (!bShow) {
         platform::win::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
         return true;

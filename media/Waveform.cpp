@@ -7,11 +7,12 @@
 
 CWaveform::CWaveform(const std::string& strFile)
     : m_Thread([this, strFile] {
-          m_Peaks = platform::av::ReadAudioPeaks(strFile, kSliceSeconds);
+          m_Peaks = platform::av::ReadAudioPeaks(strFile, kSliceSeconds, &m_bStop);
           m_bReady.store(true, std::memory_order_release);
       }) {}
 
 CWaveform::~CWaveform() {
+    m_bStop.store(true, std::memory_order_relaxed);
     if (m_Thread.joinable()) m_Thread.join();
 }
 

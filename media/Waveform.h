@@ -1,5 +1,7 @@
 // The music's waveform for the composing tools: decoded once in the background into peaks of short slices,
-// then read as the highest peak over any span of time (one pixel column of the timeline strip).
+// then read as the highest peak over any span of time (one pixel column of the timeline strip). Only a
+// regular file is read; nothing it is given can hold up its end (the program's exit): the decoding stops
+// when the waveform goes.
 #pragma once
 #include <atomic>
 #include <string>
@@ -12,7 +14,7 @@ public:
 
     // Starts decoding `strFile` on a thread of its own.
     explicit CWaveform(const std::string& strFile);
-    ~CWaveform();   // waits for the decoding
+    ~CWaveform();   // stops the decoding and waits for its thread
     CWaveform(const CWaveform&) = delete;
     CWaveform& operator=(const CWaveform&) = delete;
 
@@ -25,5 +27,6 @@ public:
 private:
     std::vector<float> m_Peaks;   // written by the thread until m_bReady, read-only after
     std::atomic<bool> m_bReady{false};
-    std::thread m_Thread;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Thread;   // last: started once the members it uses exist
 };

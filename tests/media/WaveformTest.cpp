@@ -1,9 +1,14 @@
 // The music's waveform for the timeline strip: decoded in the background into peaks, read per span of time;
-// a silent file gives a flat line, an unreadable one no music at all.
+// a silent file gives a flat line, an unreadable one no music at all; what is not a regular file is never
+// waited for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "media/Waveform.h"
@@ -49,6 +54,30 @@ TEST(Waveform, AnUnreadableOrMissingFileHasNoMusic) {
         EXPECT_FALSE(wave.HasMusic()) << file;
         EXPECT_EQ(wave.PeakBetween(0.0f, 10.0f), 0.0f) << file;
     }
+}
+
+// 0 when the waveform of `file` is ready within 3 s without music and then goes; 1 when it is still
+// reading, leaving it behind (a pipe's reader stuck in open() would wait for a writer for ever).
+int NoMusicAndGone(const std::string& file) {
+    auto* wave = new CWaveform(file);
+    for (int i = 0; i < 60 && !wave->Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!wave->Ready()) return 1;
+    const bool music = wave->HasMusic();
+    delete wave;
+    return music ? 2 : 0;
+}
+
+// A named pipe with no writer, a folder, a device: each is no music, found at once; none holds up the
+// waveform's end (the program's exit). Each runs in a process of its own, so that a reader stuck for
+// ever fails the test instead of hanging it.
+TEST(Waveform, WhatIsNotARegularFileIsNoMusicAndNeverWaitedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testmedia::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.mp3");
+    std::filesystem::create_symlink("/dev/zero", dir / "device.mp3");
+    for (const char* name : {"pipe.mp3", "folder.mp3", "device.mp3"})
+        EXPECT_EXIT(_exit(NoMusicAndGone(dir / name)), ::testing::ExitedWithCode(0), "") << name;
 }
 
 }  // namespace
