@@ -1,11 +1,27 @@
 // The program finds its music and videos from any working folder: the working folder's own files first,
 // then the installed copy (../share/lumaris/ beside the executable's folder), then the build folder's
-// copy beside the executable; the log names the file opened.
-#include <gtest/gtest.h>
+// copy beside the executable; the log names the file opened. Only regular files are taken; a file that is
+// not what its name says (a picture or a video as the music, text as a video) ends the run as the system
+// does, never with a crash. The music is muted, and says so, where no sound output opens; the panel's
+// waveform reads the file the music plays.
+// The system's TRUE and FALSE come before glib's macros of the same names.
+#include "XScreen.h"
 
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Run.h"
@@ -69,5 +85,96 @@ TEST(MediaFolder, WithNoCopyAnywhereTheMissingVideoEndsTheRunAsDesigned) {
     EXPECT_TRUE(InOrder(r.logLines, {"- Loading file: .//fight1.avi"}));
 }
 
-}  // namespace
+// Each case puts one file under a media name into an empty working folder; the build folder's copies stand
+// behind it. The run ends by itself, with code 0 or 1 and a line saying what happened, never by a signal.
+TEST(MediaFolder, AFileThatIsNotWhatItsNameSaysEndsTheRunAsTheSystemDoesNeverWithACrash) {
+    testmedia::TempDir made;
+    const std::string build = BuildFolder();
+    ASSERT_TRUE(testmedia::Run("gst-launch-1.0 -q videotestsrc num-buffers=1 ! video/x-raw,width=32,height=24 ! "
+                               "pngenc ! filesink location='" + made / "picture.png" + "'"));
+    enum Kind { COPY, TEXT, FIFO, FOLDER };
+    struct Case {
+        const char* name;
+        const char* as;        // the media name it takes
+        Kind kind;
+        std::string from;      // COPY: the file copied
+        int exitCode;
+        std::string line;      // in the log, or on stderr for exit code 1
+    };
+    const Case cases[] = {
+        {"a picture as the music", "Lumaris.mp3", COPY, made / "picture.png", 0, "- Could not render the file! hr=0x80040265"},
+        {"a video as the music", "Lumaris.mp3", COPY, build + "/fight1.avi", 0, "- Loading file: ./Lumaris.mp3"},
+        {"text as the music", "Lumaris.mp3", TEXT, "", 0, "- Could not render the file! hr=0x80040265"},
+        {"a named pipe as the music", "Lumaris.mp3", FIFO, "", 0, "- Loading file: " + build + "/Lumaris.mp3"},
+        {"a folder as the music", "Lumaris.mp3", FOLDER, "", 0, "- Loading file: " + build + "/Lumaris.mp3"},
+        {"a picture as a video", "fight1.avi", COPY, made / "picture.png", 0, "- Loading file: .//fight1.avi"},
+        {"the music as a video", "fight1.avi", COPY, build + "/Lumaris.mp3", 1, "CRITICAL ERROR: Could not connect pins! hr=0x80040217"},
+        {"text as a video", "fight1.avi", TEXT, "", 1, "CRITICAL ERROR: Could not connect pins! hr=0x80040217"},
+        {"a named pipe as a video", "fight1.avi", FIFO, "", 0, "- Loading file: " + build + "/fight1.avi"},
+        {"a folder as a video", "fight1.avi", FOLDER, "", 0, "- Loading file: " + build + "/fight1.avi"},
+    };
+    for (const Case& c : cases) {
+        testmedia::TempDir dir;
+        const std::string file = dir / c.as;
+        switch (c.kind) {
+            case COPY: fs::copy_file(c.from, file); break;
+            case TEXT: std::ofstream(file) << "this is not a media file\n"; break;
+            case FIFO: ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); break;
+            case FOLDER: fs::create_directory(file); break;
+        }
+        // A run that hangs is killed, and fails as one ended by a signal.
+        const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 10 --until 1", dir.Path(),
+                                       "timeout -s KILL 60 " + std::string(std::getenv("LUMARIS_BIN")));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.stderrText;
+        if (c.exitCode == 0)
+            EXPECT_NE(std::find(r.logLines.begin(), r.logLines.end(), c.line), r.logLines.end()) << c.name;
+        else
+            EXPECT_EQ(r.stderrText, c.line + "\n") << c.name;
+    }
+}
 
+// The names of every sound output GStreamer offers here, each set to rank 0: for GST_PLUGIN_FEATURE_RANK.
+std::string NoSoundOutputs() {
+    gst_init(nullptr, nullptr);
+    GList* outputs = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
+    std::string ranks;
+    for (GList* item = outputs; item; item = item->next)
+        ranks += (ranks.empty() ? "" : ",") + std::string(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data))) + ":0";
+    gst_plugin_feature_list_free(outputs);
+    return ranks;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// On the wall clock (no --fixed-fps), as a user plays: with no sound output at all the run says once, on the
+// terminal and in the log, that the music is muted and why; as the machine is, no sound library writes to
+// the terminal (OpenAL's "AL lib:" lines, ALSA's "ALSA lib" lines).
+TEST(MediaFolder, WithoutASoundOutputTheRunSaysOnceThatTheMusicIsMutedAndNothingElseSpeaks) {
+    const std::string muted = "lumaris: no sound device, the music is muted: ";
+    {
+        const RunResult r = RunLumaris("--headless --mode 160x120 --until 1", "",
+                                       "GST_PLUGIN_FEATURE_RANK='" + NoSoundOutputs() + "' " + std::getenv("LUMARIS_BIN"));
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(r.stderrText, muted + "no sound output is installed\n");
+        EXPECT_EQ(std::count(r.logLines.begin(), r.logLines.end(), muted + "no sound output is installed"), 1);
+        EXPECT_TRUE(InOrder(r.logLines, {"End: CSound::LoadMP3()", muted + "no sound output is installed"}));
+    }
+    {
+        const RunResult r = RunLumaris("--headless --mode 160x120 --until 1");
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(LinesWith(r.stderrText, "AL lib").empty()) << r.stderrText;
+        EXPECT_TRUE(LinesWith(r.stderrText, "ALSA lib").empty()) << r.stderrText;
+        EXPECT_LE(LinesWith(r.stderrText, muted).size(), 1u) << r.stderrText;
+        EXPECT_EQ(LinesWith(r.stderrText, "lumaris: ").size(), LinesWith(r.stderrText, "").size())
+            << "only the program's own lines:\n" << r.stderrText;
+    }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "platform/av/BaseClasses.h"
 #include "platform/av/DShow.h"
 #include "platform/win/Platform.h"
+#include "StandInSoundDevice.h"
 #include "support/MediaFiles.h"
 
 namespace {
@@ -305,11 +306,14 @@ TEST_F(VideoGraphTest, CompressedVideoIsDecodedAndConvertedToRgb24) {
 }
 
 TEST_F(VideoGraphTest, TheSoundTrackOfAVideoStaysUnconnectedAndThePicturesPlay) {
+    soundtest::StandInSoundDevice device;   // taken by anything that would play the sound
+    ASSERT_TRUE(device.Offered());
     VideoGraph g(*s_dir / "sound.avi");
     ASSERT_EQ(g.hrConnect, S_OK);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     ASSERT_EQ(g.NextEvent(10000), EC_COMPLETE);
     EXPECT_EQ(g.renderer->Frames().size(), 5u);
+    EXPECT_EQ(device.Played(), 0) << "the sound went to an output";
 }
 
 // An error thrown the way the system throws its own: a new object by pointer. It counts its deletions.
