@@ -92,7 +92,7 @@ TEST(MediaFolder, AFileThatIsNotWhatItsNameSaysEndsTheRunAsTheSystemDoesNeverWit
     const std::string build = BuildFolder();
     ASSERT_TRUE(testmedia::Run("gst-launch-1.0 -q videotestsrc num-buffers=1 ! video/x-raw,width=32,height=24 ! "
                                "pngenc ! filesink location='" + made / "picture.png" + "'"));
-    enum Kind { COPY, TEXT, FIFO, FOLDER };
+    enum Kind { COPY, TEXT, FIFO, FOLDER, DEVICE };
     struct Case {
         const char* name;
         const char* as;        // the media name it takes
@@ -107,11 +107,13 @@ TEST(MediaFolder, AFileThatIsNotWhatItsNameSaysEndsTheRunAsTheSystemDoesNeverWit
         {"text as the music", "Lumaris.mp3", TEXT, "", 0, "- Could not render the file! hr=0x80040265"},
         {"a named pipe as the music", "Lumaris.mp3", FIFO, "", 0, "- Loading file: " + build + "/Lumaris.mp3"},
         {"a folder as the music", "Lumaris.mp3", FOLDER, "", 0, "- Loading file: " + build + "/Lumaris.mp3"},
+        {"a device as the music", "Lumaris.mp3", DEVICE, "", 0, "- Loading file: " + build + "/Lumaris.mp3"},
         {"a picture as a video", "fight1.avi", COPY, made / "picture.png", 0, "- Loading file: .//fight1.avi"},
         {"the music as a video", "fight1.avi", COPY, build + "/Lumaris.mp3", 1, "CRITICAL ERROR: Could not connect pins! hr=0x80040217"},
         {"text as a video", "fight1.avi", TEXT, "", 1, "CRITICAL ERROR: Could not connect pins! hr=0x80040217"},
         {"a named pipe as a video", "fight1.avi", FIFO, "", 0, "- Loading file: " + build + "/fight1.avi"},
         {"a folder as a video", "fight1.avi", FOLDER, "", 0, "- Loading file: " + build + "/fight1.avi"},
+        {"a device as a video", "fight1.avi", DEVICE, "", 0, "- Loading file: " + build + "/fight1.avi"},
     };
     for (const Case& c : cases) {
         testmedia::TempDir dir;
@@ -121,6 +123,7 @@ TEST(MediaFolder, AFileThatIsNotWhatItsNameSaysEndsTheRunAsTheSystemDoesNeverWit
             case TEXT: std::ofstream(file) << "this is not a media file\n"; break;
             case FIFO: ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); break;
             case FOLDER: fs::create_directory(file); break;
+            case DEVICE: fs::create_symlink("/dev/zero", file); break;
         }
         // A run that hangs is killed, and fails as one ended by a signal.
         const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 10 --until 1", dir.Path(),
@@ -175,6 +178,72 @@ TEST(MediaFolder, WithoutASoundOutputTheRunSaysOnceThatTheMusicIsMutedAndNothing
         EXPECT_EQ(LinesWith(r.stderrText, "lumaris: ").size(), LinesWith(r.stderrText, "").size())
             << "only the program's own lines:\n" << r.stderrText;
     }
+}
+
+// The panel's waveform, on an X server of the test's own: run from a folder whose Lumaris.mp3 is a named pipe,
+// the music is the build folder's copy, and so is the waveform drawn in the strip (light blue columns in its
+// band: 42 to 120 pixels under the panel's 154 of designed controls, 588 wide from x = 6); Escape then ends
+// the program. A waveform reading the pipe would never be drawn, and the program would never end.
+TEST(MediaFolder, ThePanelsWaveformIsTheMusicThatPlaysAndANamedPipeNeverHoldsUpTheEnd) {
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    testmedia::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "Lumaris.mp3").c_str(), 0600), 0);
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    XScreen screen(server.Display());
+    ASSERT_TRUE(screen.Connected());
+    const std::string log = TempPath("waveform-pipe.log");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        execl(bin, bin, "--tools", "--windowed", "--mode", "320x240", "--fixed-fps", "10", "--log", log.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto waitEnd = [&](int tenths) {
+        for (int i = 0; i < tenths && !ended; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+            ended = waitpid(child, &status, WNOHANG) == child;
+    };
+    const unsigned long demo = screen.WaitForWindow([](const std::string& n) { return n.rfind("Time ", 0) == 0; }, 120);
+    const unsigned long panel = screen.WaitForWindow([](const std::string& n) { return n == "Demo Control"; }, 30);
+    int waveColumns = 0;
+    platform::gfx::Image shot;
+    for (int i = 0; panel && i < 100 && waveColumns < 300; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        if (!screen.Grab(panel, &shot)) break;
+        waveColumns = 0;
+        for (UINT x = 7; x < 593 && x < shot.width; ++x) {
+            int n = 0;
+            for (UINT y = 154 + 42; y < 154 + 120 && y < shot.height; ++y) {
+                const D3DCOLOR c = shot.At(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                n += b > 120 && b > r + 30 && g > 80;
+            }
+            waveColumns += n >= 3;
+        }
+    }
+    if (demo) screen.PressKey(demo, "Escape");
+    waitEnd(300);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::remove(log.c_str());
+    ASSERT_NE(demo, 0u) << "no render window";
+    ASSERT_NE(panel, 0u) << "no control panel";
+    EXPECT_GE(waveColumns, 300) << "the waveform runs along the strip";
+    EXPECT_TRUE(ended) << "the program did not end after Escape";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(InOrder(lines, {"- Loading file: " + BuildFolder() + "/Lumaris.mp3", "WinMain end... Good bye!"}));
 }
 
 }  // namespace
