@@ -173,13 +173,18 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     double low = 1e9, high = -1e9;
     std::vector<std::string> oddRates;   // titles whose rate is not a rate: inf, nan, 0 or below
+    bool measured = false;                // a first rate was shown
     while (std::chrono::steady_clock::now() < end) {
         const std::string title = Title();
         const double t = TitleTime(title), fps = TitleFps(title);
         low = std::min(low, t);
         high = std::max(high, t);
-        // A title read while the window manager changes it can come back empty: only a rate read counts.
-        if (title.find("Fps: ") != std::string::npos && !(std::isfinite(fps) && fps > 0.0)) oddRates.push_back(title);
+        // A title read while the window manager changes it can come back empty: only a rate read counts. On a
+        // slow machine the first block of frames may not have ended yet: the rate is -1 until it has.
+        const bool unmeasured = fps == -1.0 && !measured;
+        measured = measured || fps > 0.0;
+        if (title.find("Fps: ") != std::string::npos && !unmeasured && !(std::isfinite(fps) && fps > 0.0))
+            oddRates.push_back(title);
         Sleep(50);
     }
     EXPECT_GE(low, 10.0);
