@@ -109,7 +109,7 @@ std::vector<unsigned char> WithFileHeader(Bytes dib) {
     std::memcpy(&bitCount, dib.data() + 14, 2);
     std::memcpy(&compression, dib.data() + 16, 4);
     std::memcpy(&colorsUsed, dib.data() + 32, 4);
-    const DWORD masks = headerSize == 40 && compression == 3 ? 12 : 0;
+    const DWORD masks = headerSize != 40 ? 0 : compression == 3 ? 12 : compression == 6 ? 16 : 0;   // bit fields
     const DWORD palette = (colorsUsed ? colorsUsed : (bitCount <= 8 ? 1u << bitCount : 0u)) * 4;
     const DWORD size = static_cast<DWORD>(14 + dib.size()), offset = 14 + headerSize + masks + palette;
     file.resize(14);

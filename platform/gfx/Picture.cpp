@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,7 @@ struct BmpHeader {
     int width = 0, height = 0;   // height negative: top row first
     std::uint32_t paletteCount = 0, paletteEntry = 4;
     std::size_t paletteAt = 0;
+    std::uint32_t masks[4] = {};   // bit fields only: red, green, blue, alpha (0: the file has no such mask)
 };
 
 constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
@@ -134,6 +136,20 @@ bool ReadBmpHeader(Bytes b, BmpHeader* h, std::string* why) {
     }
     if (h->offset >= b.size()) return Fail(why, "BMP pixel offset lies past the end of the file");
 
+    // Bit-field masks start right after the first 40 bytes of the info header, inside a longer header or
+    // after a 40-byte one: three of them, four where the header reaches that far or the compression says so.
+    if (c == kBiBitfields || c == kBiAlphaBitfields) {
+        const int count = hs >= 56 || (hs == 40 && c == kBiAlphaBitfields) ? 4 : 3;
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t m = h->masks[i] = Le(b, 14 + 40 + 4 * static_cast<std::size_t>(i), 4);
+            if (m & (m + (m & (~m + 1)))) {
+                char hex[11];
+                std::snprintf(hex, sizeof hex, "0x%08X", m);
+                return Fail(why, std::string("BMP bit-field mask ") + hex + " is not one run of bits");
+            }
+        }
+    }
+
     const std::uint64_t rows = static_cast<std::uint64_t>(std::abs(h->height));
     const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(h->width)} * bits + 31) / 32 * 4;
     const std::uint64_t held = b.size() - h->offset;
@@ -156,17 +172,48 @@ bool ReadBmpHeader(Bytes b, BmpHeader* h, std::string* why) {
     return true;
 }
 
-// One channel of a bit-field texel, scaled so that the mask's largest value becomes 255.
-std::uint8_t Expand(std::uint32_t texel, std::uint32_t mask, std::uint8_t absent) {
-    if (!mask) return absent;
-    const int shift = __builtin_ctz(mask);
-    const std::uint64_t max = mask >> shift, value = (texel & mask) >> shift;
-    return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+// One channel of bit-field texels, scaled so that the mask's largest value becomes 255.
+struct BitField {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint64_t max = 1;
+
+    explicit BitField(std::uint32_t m) : mask(m), shift(m ? __builtin_ctz(m) : 0), max(m ? m >> shift : 1) {}
+    std::uint8_t operator()(std::uint32_t texel, std::uint8_t absent) const {
+        if (!mask) return absent;
+        return static_cast<std::uint8_t>((((texel & mask) >> shift) * std::uint64_t{255} + max / 2) / max);
+    }
+};
+
+// Bit-field pixels (16 or 32 bits, masks of any place and width), read here rather than by SDL, which reads only the masks
+// of the formats it knows and no alpha-bit-field files at all. Alpha is the file's own, all zero
+// included; a file without an alpha mask is opaque.
+void DecodeBitFields(Bytes b, const BmpHeader& h, Picture* picture) {
+    const UINT w = static_cast<UINT>(h.width), rows = static_cast<UINT>(std::abs(h.height));
+    const std::size_t bytes = h.bits / 8, stride = (std::size_t{w} * h.bits + 31) / 32 * 4;
+    const BitField fields[4] = {BitField(h.masks[2]), BitField(h.masks[1]), BitField(h.masks[0]), BitField(h.masks[3])};
+    picture->width = w, picture->height = rows;
+    picture->bgra.resize(std::size_t{w} * rows * 4);
+    bool allOpaque = true;
+    for (UINT y = 0; y < rows; ++y) {
+        const std::size_t src = h.offset + (h.height > 0 ? rows - 1 - y : y) * stride;
+        std::uint8_t* dst = picture->bgra.data() + std::size_t{y} * w * 4;
+        for (UINT x = 0; x < w; ++x, dst += 4) {
+            const std::uint32_t texel = Le(b, src + x * bytes, static_cast<int>(bytes));
+            for (int k = 0; k < 4; ++k) dst[k] = fields[k](texel, k == 3 ? 0xFF : 0);
+            allOpaque = allOpaque && dst[3] == 0xFF;
+        }
+    }
+    picture->alpha = !allOpaque;
 }
 
 bool DecodeBmp(Bytes b, Picture* picture, std::string* why) {
     BmpHeader header;
     if (!ReadBmpHeader(b, &header, why)) return false;
+    if (header.compression == kBiBitfields || header.compression == kBiAlphaBitfields) {
+        DecodeBitFields(b, header, picture);
+        return true;
+    }
     // SDL reads no 16-byte OS/2 header: it is the start of a 40-byte one, the rest of which reads as zeros.
     std::vector<unsigned char> widened;
     if (header.headerSize == 16) {
@@ -180,22 +227,22 @@ bool DecodeBmp(Bytes b, Picture* picture, std::string* why) {
     }
     SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1);
     if (!loaded) return Fail(why, std::string("BMP not read: ") + SDL_GetError());
-    const SDL_PixelFormat& f = *loaded->format;
+    const SDL_PixelFormat& f = *loaded->format;   // 16 and 32 bits: SDL's fixed masks of uncompressed pixels
     const bool alphaMask = f.Amask != 0;
     picture->width = static_cast<UINT>(loaded->w);
     picture->height = static_cast<UINT>(loaded->h);
     picture->bgra.resize(static_cast<std::size_t>(loaded->w) * loaded->h * 4);
     const std::size_t row = static_cast<std::size_t>(loaded->w) * 4;
     if (!f.palette && (f.BytesPerPixel == 2 || f.BytesPerPixel == 4)) {
-        // Bit fields: each channel scaled to 0..255 exactly (SDL's conversion leaves 6-bit white at 0xFE).
-        const std::uint32_t masks[4] = {f.Bmask, f.Gmask, f.Rmask, f.Amask};
+        // Each channel scaled to 0..255 exactly, as for bit fields.
+        const BitField fields[4] = {BitField(f.Bmask), BitField(f.Gmask), BitField(f.Rmask), BitField(f.Amask)};
         for (int y = 0; y < loaded->h; ++y) {
             const auto* src = static_cast<const std::uint8_t*>(loaded->pixels) + static_cast<std::size_t>(y) * loaded->pitch;
             std::uint8_t* dst = picture->bgra.data() + y * row;
             for (int x = 0; x < loaded->w; ++x, dst += 4) {
                 std::uint32_t texel = 0;
                 std::memcpy(&texel, src + static_cast<std::size_t>(x) * f.BytesPerPixel, f.BytesPerPixel);
-                for (int k = 0; k < 4; ++k) dst[k] = Expand(texel, masks[k], k == 3 ? 0xFF : 0);
+                for (int k = 0; k < 4; ++k) dst[k] = fields[k](texel, k == 3 ? 0xFF : 0);
             }
         }
         SDL_FreeSurface(loaded);
@@ -207,7 +254,8 @@ bool DecodeBmp(Bytes b, Picture* picture, std::string* why) {
             std::memcpy(picture->bgra.data() + y * row, static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch, row);
         SDL_FreeSurface(argb);
     }
-    // Alpha all zero: written without alpha, so opaque. All opaque: no alpha needed.
+    // Uncompressed 32-bit pixels hold no alpha mask, yet writers put alpha in the fourth bytes: all zero
+    // there means written without alpha, so opaque. All opaque: no alpha needed.
     bool allZero = true, allOpaque = true;
     for (std::size_t i = 3; i < picture->bgra.size(); i += 4)
         allZero = allZero && picture->bgra[i] == 0, allOpaque = allOpaque && picture->bgra[i] == 0xFF;

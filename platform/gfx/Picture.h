@@ -1,7 +1,8 @@
-// Pictures other than DDS, decoded to BGRA rows, top row first: BMP through SDL2 (every header kind,
-// palettes, RLE4/RLE8, bit fields, either row order) after our own check of its headers, the rest through
-// stb_image. The image-information call and the texture loader both read pictures here, so they take and
-// refuse the same files.
+// Pictures other than DDS, decoded to BGRA rows, top row first: BMP after our own check of its headers,
+// bit-field pixels (16 and 32 bits, masks of any place and width, alpha as the file holds it) by our own
+// reader and the rest through SDL2 (every header kind, palettes, RLE4/RLE8, either row order), the other
+// formats through stb_image. The image-information call and the texture loader both read pictures here,
+// so they take and refuse the same files.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -116,8 +116,8 @@ Bytes Index4Rows() {
 Bytes Packed16Rows(std::uint16_t (*pack)(Argb)) {
     return Rows([pack](Bytes& r, int x, int y) { const std::uint16_t v = pack(At(x, y)); r.push_back(v & 0xFF), r.push_back(v >> 8); }, 16);
 }
-Bytes Packed32Rows(std::uint32_t (*pack)(Argb)) {
-    return Rows([pack](Bytes& r, int x, int y) { const std::uint32_t v = pack(At(x, y)); for (int k = 0; k < 4; ++k) r.push_back(static_cast<unsigned char>(v >> (8 * k))); }, 32);
+Bytes Packed32Rows(std::uint32_t (*pack)(Argb), bool topDown = false) {
+    return Rows([pack](Bytes& r, int x, int y) { const std::uint32_t v = pack(At(x, y)); for (int k = 0; k < 4; ++k) r.push_back(static_cast<unsigned char>(v >> (8 * k))); }, 32, topDown);
 }
 std::uint16_t Pack555(Argb c) { return static_cast<std::uint16_t>(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31)); }
 std::uint16_t Pack565(Argb c) { return fixtures::Rgb565(c); }
@@ -125,6 +125,19 @@ std::uint16_t Pack565(Argb c) { return fixtures::Rgb565(c); }
 std::uint16_t Pack4444(Argb c) { return static_cast<std::uint16_t>(8 << 12 | ((c >> 20) & 15) << 8 | ((c >> 12) & 15) << 4 | ((c >> 4) & 15)); }
 // Alpha 0x80 everywhere, red in the low byte: masks no writer would choose by default.
 std::uint32_t PackAbgr(Argb c) { return 0x80000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+// A channel of `c` (0 or 255 in every fixture colour) as the largest value of `bits` bits, or zero.
+std::uint32_t Full(Argb c, int at, int bits) { return (c >> at & 0xFF) ? (1u << bits) - 1 : 0; }
+// Red 6 bits at the top, green and blue 5: no layout SDL knows.
+std::uint16_t Pack655(Argb c) { return static_cast<std::uint16_t>(Full(c, 16, 6) << 10 | Full(c, 8, 5) << 5 | Full(c, 0, 5)); }
+// Ten bits a channel, red lowest, and junk in the two bits no mask covers.
+std::uint32_t Pack1010102Junk(Argb c) { return 0x80000000u | Full(c, 0, 10) << 20 | Full(c, 8, 10) << 10 | Full(c, 16, 10); }
+// Ten bits a colour channel, red highest, and alpha 1 of 3 in the top two bits.
+std::uint32_t Pack2101010(Argb c) { return 1u << 30 | Full(c, 16, 10) << 20 | Full(c, 8, 10) << 10 | Full(c, 0, 10); }
+// Blue in the top byte, green, red, alpha 0x40 in the low byte.
+std::uint32_t PackBgra(Argb c) { return (c & 0xFF) << 24 | (c & 0xFF00) << 8 | (c & 0xFF0000) >> 8 | 0x40; }
+// Plain A8R8G8B8 with alpha 0x40, and with alpha 0.
+std::uint32_t PackArgb40(Argb c) { return (c & 0xFFFFFF) | 0x40000000u; }
+std::uint32_t PackArgb0(Argb c) { return c & 0xFFFFFF; }
 
 // Run-length rows of the 3 × 2 picture, bottom row first: runs, then the top row as literals (RLE8) or
 // as a run of two alternating indices and a run of one (RLE4).
@@ -190,6 +203,31 @@ std::vector<Taken> TakenPictures() {
                  MakeBmp({.headerSize = 108, .bits = 32, .compression = 3, .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
                           .pixels = Packed32Rows(PackAbgr)}),
                  D3DFMT_A8R8G8B8, WithAlpha(0x80)});
+    // Bit fields in layouts SDL has no format for, and alpha bit fields: read by the reader's own masks.
+    t.push_back({"BMP 52, 16-bit 6-5-5 bit fields", MakeBmp({.headerSize = 52, .bits = 16, .compression = 3, .masks = {0xFC00, 0x3E0, 0x1F}, .pixels = Packed16Rows(Pack655)}),
+                 D3DFMT_X8R8G8B8, kPicture});
+    t.push_back({"BMP 40, 32-bit 10-10-10 bit fields red lowest, no alpha mask",
+                 MakeBmp({.bits = 32, .compression = 3, .masks = {0x3FF, 0xFFC00, 0x3FF00000}, .masksAfter = true, .pixels = Packed32Rows(Pack1010102Junk)}),
+                 D3DFMT_X8R8G8B8, kPicture});
+    t.push_back({"BMP 124, 32-bit 2-10-10-10 bit fields, alpha 1 of 3",
+                 MakeBmp({.headerSize = 124, .bits = 32, .compression = 3, .masks = {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}, .pixels = Packed32Rows(Pack2101010)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0x55)});
+    t.push_back({"BMP 108, 32-bit bit fields, top-down, every alpha zero",
+                 MakeBmp({.headerSize = 108, .height = -2, .bits = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                          .pixels = Packed32Rows(PackArgb0, true)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0)});
+    t.push_back({"BMP 40, 32-bit alpha bit fields after the header",
+                 MakeBmp({.bits = 32, .compression = 6, .masks = {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, .masksAfter = true, .pixels = Packed32Rows(PackBgra)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0x40)});
+    t.push_back({"BMP 56, 32-bit alpha bit fields",
+                 MakeBmp({.headerSize = 56, .bits = 32, .compression = 6, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .pixels = Packed32Rows(PackArgb40)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0x40)});
+    t.push_back({"BMP 108, 32-bit alpha bit fields, blue on top",
+                 MakeBmp({.headerSize = 108, .bits = 32, .compression = 6, .masks = {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, .pixels = Packed32Rows(PackBgra)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0x40)});
+    t.push_back({"BMP 56, 16-bit 1-5-5-5 alpha bit fields, alpha bits clear",
+                 MakeBmp({.headerSize = 56, .bits = 16, .compression = 6, .masks = {0x7C00, 0x3E0, 0x1F, 0x8000}, .pixels = Packed16Rows(Pack555)}),
+                 D3DFMT_A8R8G8B8, WithAlpha(0)});
     t.push_back({"BMP 124, 24-bit with a palette", MakeBmp({.headerSize = 124, .palette = {R}, .pixels = Bgr24Rows()}),
                  D3DFMT_X8R8G8B8, kPicture});
     t.push_back({"BMP 40, 32-bit, fourth bytes zero",
@@ -247,6 +285,9 @@ std::vector<Refused> RefusedPictures() {
                  "BMP pixel offset lies past the end of the file"});
     r.push_back({"BMP 3000000 x 2000000", [] { Bytes b = MakeBmp({.pixels = Bgr24Rows()}); Put32(b, 18, 3000000); Put32(b, 22, 2000000); return b; }(),
                  "BMP of 3000000 x 2000000 is larger than the largest texture (8192)"});
+    r.push_back({"BMP with a bit-field mask of two runs",
+                 MakeBmp({.bits = 16, .compression = 3, .masks = {0xF00F, 0x7E0, 0x1F}, .masksAfter = true, .pixels = Packed16Rows(Pack565)}),
+                 "BMP bit-field mask 0x0000F00F is not one run of bits"});
     r.push_back({"BMP of width -127", [] { Bytes b = MakeBmp({.pixels = Bgr24Rows()}); Put32(b, 18, static_cast<std::uint32_t>(-127)); return b; }(),
                  "bad BMP size -127 x 2"});
     return r;
@@ -278,8 +319,9 @@ TEST(PictureReaders, EveryHeaderKindCompressionAndOriginGivesItsTexelsTopRowFirs
         SCOPED_TRACE(c.name);
         DebugOutput out;
         IDirect3DTexture9* tex = nullptr;
-        ASSERT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex), D3D_OK)
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemory(t.dev, c.bytes.data(), static_cast<UINT>(c.bytes.size()), &tex), D3D_OK)
             << (out.lines.empty() ? "" : out.lines[0]);
+        if (!tex) continue;   // the other cases still run
         D3DSURFACE_DESC d{};
         tex->GetLevelDesc(0, &d);
         EXPECT_EQ(d.Format, c.format);
@@ -310,6 +352,17 @@ TEST(PictureReaders, BrokenAndUnsupportedPicturesAreRefusedByBothCallsWithTheRea
         D3DXIMAGE_INFO info{};
         EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(c.bytes.data(), static_cast<UINT>(c.bytes.size()), &info), D3DXERR_INVALIDDATA);
     }
+}
+
+TEST(PictureReaders, AnAlphaBitFieldBitmapResourceHasItsPixelsAfterItsFourMasks) {
+    TestDevice t;
+    const Bytes file = MakeBmp({.bits = 32, .compression = 6, .masks = {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, .masksAfter = true,
+                                .pixels = Packed32Rows(PackBgra)});
+    fixtures::Embed("BITMAP", 9301, Bytes(file.begin() + 14, file.end()));   // a DIB: no file header
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromResourceA(t.dev, nullptr, MAKEINTRESOURCE(9301), &tex), D3D_OK);
+    EXPECT_EQ(Level0(tex), WithAlpha(0x40));
+    tex->Release();
 }
 
 TEST(PictureReaders, ARefusedFileIsNamedInTheLog) {
