@@ -185,9 +185,9 @@ struct BitField {
     }
 };
 
-// Bit-field pixels (16 or 32 bits, masks of any place and width), read here rather than by SDL, which reads only the masks
-// of the formats it knows and no alpha-bit-field files at all. Alpha is the file's own, all zero
-// included; a file without an alpha mask is opaque.
+// Bit-field pixels (16 or 32 bits, masks of any place and width), read here rather than by SDL, which
+// reads only the masks of the formats it knows and no alpha-bit-field files at all. Alpha is the file's
+// own, all zero included; a file without an alpha mask is opaque.
 void DecodeBitFields(Bytes b, const BmpHeader& h, Picture* picture) {
     const UINT w = static_cast<UINT>(h.width), rows = static_cast<UINT>(std::abs(h.height));
     const std::size_t bytes = h.bits / 8, stride = (std::size_t{w} * h.bits + 31) / 32 * 4;
