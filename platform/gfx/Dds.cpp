@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/Bptc.h"
+
 namespace platform::gfx {
 
 namespace {
@@ -24,7 +26,7 @@ DWORD Word(const unsigned char* p) {
 }
 
 // How the file's texels become the stored format's.
-enum class Convert { Copy, SwapRedBlue, Widen24, Bc4ToL8, Bc5ToXrgb };
+enum class Convert { Copy, SwapRedBlue, Widen24, Bc4ToL8, Bc5ToXrgb, Bc7ToArgb, Bc6hToHalf, Bc6hSignedToHalf };
 
 struct Layout {
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -78,6 +80,10 @@ bool FromDxgi(DWORD dxgi, Layout* out) {
         case 77: case 78: return FromFourCC(MAKEFOURCC('D', 'X', 'T', '5'), out);   // BC3
         case 80: return FromFourCC(MAKEFOURCC('A', 'T', 'I', '1'), out);             // BC4
         case 83: return FromFourCC(MAKEFOURCC('A', 'T', 'I', '2'), out);             // BC5
+        // BC6H and BC7: the device decodes no such blocks, so they are expanded here, as BC4/BC5 are.
+        case 95: *out = {D3DFMT_A16B16G16R16F, Convert::Bc6hToHalf, 0, 16}; return true;         // BC6H UF16
+        case 96: *out = {D3DFMT_A16B16G16R16F, Convert::Bc6hSignedToHalf, 0, 16}; return true;   // BC6H SF16
+        case 98: case 99: *out = {D3DFMT_A8R8G8B8, Convert::Bc7ToArgb, 0, 16}; return true;      // BC7 (sRGB too)
         case 28: case 29: *out = {D3DFMT_A8R8G8B8, Convert::SwapRedBlue, 4, 0}; return true;   // R8G8B8A8
         case 87: case 91: *out = {D3DFMT_A8R8G8B8, Convert::Copy, 4, 0}; return true;          // B8G8R8A8
         case 88: case 93: *out = {D3DFMT_X8R8G8B8, Convert::Copy, 4, 0}; return true;          // B8G8R8X8
@@ -100,21 +106,30 @@ void DecodeChannelBlock(const unsigned char* block, std::uint8_t out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = v[(bits >> (3 * i)) & 7];
 }
 
-// Expands a level of BC4 (one channel, to L8) or BC5 (two, to X8R8G8B8 as red and green) blocks.
-void ExpandChannelBlocks(const unsigned char* src, UINT w, UINT h, bool two, std::uint8_t* dst) {
-    const UINT bw = (w + 3) / 4, bh = (h + 3) / 4, texel = two ? 4 : 1;
-    std::uint8_t red[16], green[16] = {};
+// Expands a level of 4 × 4 blocks of `blockBytes` into packed texels of `texelBytes`: `decode` writes a
+// block's sixteen texels row by row; those past the level's right or bottom edge are dropped.
+template <class Decode>
+void ExpandBlocks(const unsigned char* src, UINT w, UINT h, int blockBytes, int texelBytes, Decode decode,
+                  std::uint8_t* dst) {
+    const UINT bw = (w + 3) / 4, bh = (h + 3) / 4;
+    const auto texel = static_cast<std::size_t>(texelBytes);
+    std::uint8_t block[16 * 8];
     for (UINT by = 0; by < bh; ++by)
-        for (UINT bx = 0; bx < bw; ++bx, src += two ? 16 : 8) {
-            DecodeChannelBlock(src, red);
-            if (two) DecodeChannelBlock(src + 8, green);
+        for (UINT bx = 0; bx < bw; ++bx, src += blockBytes) {
+            decode(src, block);
             for (UINT y = 0; y < 4 && by * 4 + y < h; ++y)
-                for (UINT x = 0; x < 4 && bx * 4 + x < w; ++x) {
-                    std::uint8_t* d = dst + ((static_cast<std::size_t>(by) * 4 + y) * w + bx * 4 + x) * texel;
-                    if (two) d[0] = 0, d[1] = green[y * 4 + x], d[2] = red[y * 4 + x], d[3] = 0xFF;
-                    else d[0] = red[y * 4 + x];
-                }
+                for (UINT x = 0; x < 4 && bx * 4 + x < w; ++x)
+                    std::memcpy(dst + ((static_cast<std::size_t>(by) * 4 + y) * w + bx * 4 + x) * texel,
+                                block + (y * 4 + x) * texel, texel);
         }
+}
+
+// BC5's two channels as X8R8G8B8's red and green.
+void DecodeRedGreenBlock(const unsigned char* src, std::uint8_t* xrgb) {
+    std::uint8_t red[16], green[16];
+    DecodeChannelBlock(src, red);
+    DecodeChannelBlock(src + 8, green);
+    for (int i = 0; i < 16; ++i) xrgb[i * 4] = 0, xrgb[i * 4 + 1] = green[i], xrgb[i * 4 + 2] = red[i], xrgb[i * 4 + 3] = 0xFF;
 }
 
 }  // namespace
@@ -206,8 +221,9 @@ bool ReadDds(std::span<const unsigned char> bytes, DdsImage* image, std::string*
             std::vector<std::uint8_t>& dst = out.data[f * out.levels + l];
             switch (layout.convert) {
                 case Convert::Copy: case Convert::SwapRedBlue: dst.assign(size, 0); break;
-                case Convert::Widen24: case Convert::Bc5ToXrgb: dst.assign(texels * 4, 0); break;
+                case Convert::Widen24: case Convert::Bc5ToXrgb: case Convert::Bc7ToArgb: dst.assign(texels * 4, 0); break;
                 case Convert::Bc4ToL8: dst.assign(texels, 0); break;
+                case Convert::Bc6hToHalf: case Convert::Bc6hSignedToHalf: dst.assign(texels * 8, 0); break;
             }
             if (!present(f)) continue;
             switch (layout.convert) {
@@ -222,8 +238,15 @@ bool ReadDds(std::span<const unsigned char> bytes, DdsImage* image, std::string*
                         dst[i * 4 + 3] = 0xFF;
                     }
                     break;
-                case Convert::Bc4ToL8: ExpandChannelBlocks(p, w, ht, false, dst.data()); break;
-                case Convert::Bc5ToXrgb: ExpandChannelBlocks(p, w, ht, true, dst.data()); break;
+                case Convert::Bc4ToL8: ExpandBlocks(p, w, ht, 8, 1, DecodeChannelBlock, dst.data()); break;
+                case Convert::Bc5ToXrgb: ExpandBlocks(p, w, ht, 16, 4, DecodeRedGreenBlock, dst.data()); break;
+                case Convert::Bc7ToArgb: ExpandBlocks(p, w, ht, 16, 4, DecodeBc7Block, dst.data()); break;
+                case Convert::Bc6hToHalf: case Convert::Bc6hSignedToHalf: {
+                    const bool isSigned = layout.convert == Convert::Bc6hSignedToHalf;
+                    ExpandBlocks(p, w, ht, 16, 8, [isSigned](const unsigned char* b, std::uint8_t* t) { DecodeBc6hBlock(b, isSigned, t); },
+                                 dst.data());
+                    break;
+                }
             }
             p += size;
         }

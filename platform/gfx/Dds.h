@@ -1,7 +1,7 @@
 // A reader of DDS files: the classic uncompressed formats (32-bit RGB with or without alpha, 24-bit RGB
-// widened to 32 bits, 16-bit RGB, luminance, alpha), DXT1/3/5, and BC4/BC5 expanded to formats the device
-// has, from the plain or the extended header, as 2D textures or cube maps with their mip levels. Volume
-// textures and texture arrays are refused.
+// widened to 32 bits, 16-bit RGB, luminance, alpha), DXT1/3/5, and BC4/BC5, BC7 (to A8R8G8B8) and BC6H (to
+// A16B16G16R16F) expanded to formats the device has, from the plain or the extended header, as 2D
+// textures or cube maps with their mip levels. Volume textures and texture arrays are refused.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -28,7 +28,7 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo);
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo);
 
 // 2D textures: the picture's own size, A8R8G8B8 when it has alpha, X8R8G8B8 otherwise (DDS keeps its format,
-// BC4/BC5 expanded).
+// BC4/BC5/BC7/BC6H expanded).
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);

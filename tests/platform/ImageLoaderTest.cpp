@@ -5,8 +5,10 @@
 #include <stb_image_write.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "GfxTestDevice.h"
 #include "platform/gfx/ImageLoader.h"
@@ -250,6 +252,65 @@ TEST(ImageLoader, RgbCubeMapFacesAreAddressedAsDirect3DDoes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SampleCube(t, cube, c.x, c.y, c.z), c.expected) << c.x << "," << c.y << "," << c.z;
+    cube->Release();
+}
+
+// A BC6H block (unsigned, mode 3) of one colour: 10-bit end points, every index 0. 495 reads as 1.0
+// (64·495 + 32 = 31712, and 31712·31/64 = 15360 = half 1.0), 462 as 0.5005, 0 as 0.
+fixtures::Bytes Bc6hSolidBlock(unsigned r, unsigned g, unsigned b) {
+    fixtures::Bytes block(16, 0);
+    int at = 0;
+    auto put = [&](unsigned v, int bits) {
+        for (int i = 0; i < bits; ++i, ++at)
+            if (v >> i & 1) block[static_cast<std::size_t>(at / 8)] |= static_cast<unsigned char>(1 << (at % 8));
+    };
+    put(3, 5), put(r, 10), put(g, 10), put(b, 10);
+    return block;
+}
+
+// A 4 × 4 DDS of unsigned BC6H blocks with the extended header: one block, or six for a cube map.
+fixtures::Bytes Bc6hDds(const std::vector<fixtures::Bytes>& blocks) {
+    fixtures::Bytes b = fixtures::DdsHeader(4, 1, true, false);
+    std::memcpy(&b[84], "DX10", 4);
+    fixtures::Bytes extended(20, 0);
+    fixtures::Put32(extended, 0, 95);   // BC6H, unsigned
+    fixtures::Put32(extended, 4, 3);    // 2D
+    fixtures::Put32(extended, 8, blocks.size() == 6 ? 0x4 : 0);
+    fixtures::Put32(extended, 12, 1);
+    b.insert(b.end(), extended.begin(), extended.end());
+    for (const fixtures::Bytes& block : blocks) b.insert(b.end(), block.begin(), block.end());
+    return b;
+}
+
+TEST(ImageLoader, Bc6hTexturesAndCubeMapsUploadAsHalfFloats) {
+    TestDevice t;
+    IDirect3DTexture9* tex = FromMemory(t.dev, Bc6hDds({Bc6hSolidBlock(495, 462, 0)}));
+    ASSERT_TRUE(tex);
+    D3DSURFACE_DESC d{};
+    tex->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Format, D3DFMT_A16B16G16R16F);
+    t.dev->SetTexture(0, tex);
+    t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    t.dev->BeginScene();
+    FullScreenQuad(t.dev, kWhite);
+    t.dev->EndScene();
+    EXPECT_TRUE(Near(t.Frame().At(5, 5), 0xFFFF8000));
+    t.dev->SetTexture(0, nullptr);
+    tex->Release();
+
+    const unsigned one = 495, half = 462;
+    const fixtures::Bytes faces = Bc6hDds({Bc6hSolidBlock(one, 0, 0), Bc6hSolidBlock(0, one, 0), Bc6hSolidBlock(0, 0, one),
+                                           Bc6hSolidBlock(one, one, 0), Bc6hSolidBlock(half, 0, one), Bc6hSolidBlock(0, half, half)});
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemory(t.dev, faces.data(), static_cast<UINT>(faces.size()), &cube), D3D_OK);
+    cube->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Format, D3DFMT_A16B16G16R16F);
+    EXPECT_TRUE(Near(SampleCube(t, cube, 1, 0, 0), kRed));
+    EXPECT_TRUE(Near(SampleCube(t, cube, -1, 0, 0), kGreen));
+    EXPECT_TRUE(Near(SampleCube(t, cube, 0, 1, 0), kBlue));
+    EXPECT_TRUE(Near(SampleCube(t, cube, 0, -1, 0), 0xFFFFFF00));
+    EXPECT_TRUE(Near(SampleCube(t, cube, 0, 0, 1), 0xFF8000FF));
+    EXPECT_TRUE(Near(SampleCube(t, cube, 0, 0, -1), 0xFF008080));
     cube->Release();
 }
 

@@ -3,6 +3,8 @@
 // image-information call agreeing with the loader on every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -436,6 +438,201 @@ Bytes ChannelBlock(unsigned char a0, unsigned char a1, const std::vector<unsigne
     return b;
 }
 
+// A 128-bit BC7 or BC6H block written field by field, lowest bit first, as the formats lay them out.
+struct Block {
+    Bytes bytes = Bytes(16, 0);
+    int at = 0;
+
+    Block& operator()(unsigned value, int bits) {
+        for (int i = 0; i < bits; ++i, ++at)
+            if (value >> i & 1) bytes[static_cast<std::size_t>(at / 8)] |= static_cast<unsigned char>(1 << (at % 8));
+        return *this;
+    }
+    Block& operator()(std::initializer_list<unsigned> values, int bits) {
+        for (unsigned v : values) (*this)(v, bits);
+        return *this;
+    }
+    // Bits `from` down to `to` of `value`, the highest first: BC6H's reversed fields.
+    Block& Reversed(unsigned value, int from, int to) {
+        for (int bit = from; bit >= to; --bit) (*this)(value >> bit & 1, 1);
+        return *this;
+    }
+    // Sixteen indices of `bits` bits, texel by texel, those of the anchor texels a bit shorter.
+    Block& Indices(const std::array<unsigned, 16>& indices, int bits, std::initializer_list<int> anchors) {
+        for (int t = 0; t < 16; ++t)
+            (*this)(indices[static_cast<std::size_t>(t)], std::find(anchors.begin(), anchors.end(), t) != anchors.end() ? bits - 1 : bits);
+        return *this;
+    }
+    Bytes Done() const {
+        EXPECT_EQ(at, 128) << "a block holds 128 bits";
+        return bytes;
+    }
+};
+
+using Rgba = std::array<int, 4>;
+// Sixteen texels given as R, G, B, A, stored as A8R8G8B8 is in memory.
+Bytes Bgra(const std::array<Rgba, 16>& texels) {
+    Bytes out;
+    for (const Rgba& t : texels) out.insert(out.end(), {static_cast<unsigned char>(t[2]), static_cast<unsigned char>(t[1]), static_cast<unsigned char>(t[0]), static_cast<unsigned char>(t[3])});
+    return out;
+}
+// Sixteen texels of half floats R, G, B, A as A16B16G16R16F is in memory.
+using Half4 = std::array<std::uint16_t, 4>;
+Bytes Halves(const std::array<Half4, 16>& texels) {
+    Bytes out;
+    for (const Half4& t : texels)
+        for (std::uint16_t h : t) out.insert(out.end(), {static_cast<unsigned char>(h), static_cast<unsigned char>(h >> 8)});
+    return out;
+}
+
+// One BC7 block of every mode, its end points and indices chosen so that each texel's colour follows by
+// hand from the format's rules: end points widened to 8 bits by their P-bit and then their top bits
+// again, texel = ((64 − w) · e0 + w · e1 + 32) >> 6 with w from the weights in 64ths for 2-bit (0 21 43
+// 64), 3-bit (0 9 18 27 37 46 55 64) and 4-bit (0 4 9 13 17 21 26 30 34 38 43 47 51 55 60 64) indices.
+struct Bc7Case {
+    const char* name;
+    Bytes block;
+    Bytes texels;
+};
+std::vector<Bc7Case> Bc7Blocks() {
+    std::vector<Bc7Case> c;
+    {   // Mode 0: three subsets (partition 0: 0011 0011 0211 2222, anchors 0, 3, 15), 4-bit colours and a P-bit
+        // for each end point, so 5 bits: 31 -> 255, 30 -> 247, 15 -> 123, 1 -> 8.
+        const Rgba a0 = {0, 0, 0, 255}, a1 = {255, 8, 8, 255}, b0 = {0, 247, 0, 255}, b1 = {8, 255, 8, 255};
+        const Rgba c0 = {0, 0, 247, 255}, c1 = {123, 123, 123, 255};
+        const Rgba mid = {108, 3, 3, 255};   // a0 to a1 at 27/64: (27·255 + 32) >> 6, (27·8 + 32) >> 6
+        c.push_back({"BC7 mode 0", Block()(1, 1)(0, 4)({0, 15, 0, 0, 0, 7}, 4)({0, 0, 15, 15, 0, 7}, 4)({0, 0, 0, 0, 15, 7}, 4)({0, 1, 0, 1, 0, 1}, 1)
+                                       .Indices({0, 3, 7, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0}, 3, {0, 3, 15}).Done(),
+                     Bgra({a0, mid, b1, b0, a1, a1, b1, b1, a1, c1, c1, b1, c1, c1, c1, c0})});
+    }
+    {   // Mode 1: two subsets (partition 13: top two rows, bottom two; anchors 0, 15), 6-bit colours and a
+        // P-bit shared by a subset's end points, so 7 bits: p 1: 0 -> 2, 63 -> 255, 32 -> 131; p 0: 63 -> 253,
+        // 10 -> 40, 20 -> 80, 30 -> 120.
+        const Rgba a0 = {2, 2, 2, 255}, a1 = {255, 131, 2, 255}, b0 = {0, 0, 253, 255}, b1 = {40, 80, 120, 255};
+        const Rgba mid = {148, 77, 2, 255};   // a0 to a1 at 37/64: (27·2 + 37·255 + 32) >> 6 ...
+        c.push_back({"BC7 mode 1", Block()(2, 2)(13, 6)({0, 63, 0, 10}, 6)({0, 32, 0, 20}, 6)({0, 0, 63, 30}, 6)({1, 0}, 1)
+                                       .Indices({0, 4, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0}, 3, {0, 15}).Done(),
+                     Bgra({a0, mid, a1, a1, a1, a1, a1, a1, b1, b1, b1, b1, b1, b1, b1, b0})});
+    }
+    {   // Mode 2: three subsets (partition 11: columns 0 and 1, 2, 3; anchors 0, 6, 15), 5-bit colours, no
+        // P-bits: 31 -> 255, 16 -> 132, 1 -> 8, 2 -> 16, 3 -> 24.
+        const Rgba a0 = {255, 0, 0, 255}, a1 = {0, 255, 0, 255}, b0 = {0, 0, 255, 255}, b1 = {132, 132, 132, 255};
+        const Rgba c0 = {8, 16, 24, 255}, c1 = {255, 255, 255, 255};
+        const Rgba a21 = {171, 84, 0, 255}, b43 = {89, 89, 172, 255}, b21 = {43, 43, 215, 255}, c21 = {89, 94, 100, 255};
+        c.push_back({"BC7 mode 2", Block()(4, 3)(11, 6)({31, 0, 0, 16, 1, 31}, 5)({0, 31, 0, 16, 2, 31}, 5)({0, 0, 31, 16, 3, 31}, 5)
+                                       .Indices({0, 3, 2, 3, 1, 3, 1, 0, 0, 0, 3, 3, 3, 3, 0, 1}, 2, {0, 6, 15}).Done(),
+                     Bgra({a0, a1, b43, c1, a21, a1, b21, c0, a0, a0, b1, c1, a1, a1, b0, c21})});
+    }
+    {   // Mode 3: two subsets (partition 0: columns 0 and 1, 2 and 3; anchors 0, 15), 7-bit colours and a
+        // P-bit for each end point: exact 8-bit values.
+        const Rgba a1 = {255, 129, 1, 255}, b0 = {20, 40, 60, 255};
+        const Rgba a21 = {84, 42, 0, 255}, b43 = {178, 184, 191, 255}, b21 = {97, 111, 124, 255};
+        c.push_back({"BC7 mode 3", Block()(8, 4)(0, 6)({0, 127, 10, 127}, 7)({0, 64, 20, 127}, 7)({0, 0, 30, 127}, 7)({0, 1, 0, 1}, 1)
+                                       .Indices({1, 3, 0, 0, 3, 3, 0, 0, 3, 3, 0, 0, 3, 3, 2, 1}, 2, {0, 15}).Done(),
+                     Bgra({a21, a1, b0, b0, a1, a1, b0, b0, a1, a1, b0, b0, a1, a1, b43, b21})});
+    }
+    {   // Mode 4: one subset, 5-bit colour (31 16 8 -> 255 132 66), 6-bit alpha (0, 63 -> 255); the index
+        // selector set, so colour takes the 3-bit indices and alpha the 2-bit ones; rotation 1 swaps alpha
+        // and red.
+        const Rgba zero = {0, 0, 0, 0}, full = {255, 132, 66, 255};
+        const Rgba alpha21 = {84, 132, 66, 255};    // alpha at 21/64 = 84, then swapped with red
+        const Rgba colour37 = {255, 76, 38, 147};   // colour at 37/64: 147 76 38, red then swapped with alpha
+        c.push_back({"BC7 mode 4, index selector and rotation", Block()(16, 5)(1, 2)(1, 1)({0, 31}, 5)({0, 16}, 5)({0, 8}, 5)({0, 63}, 6)
+                                       .Indices({0, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 2, {0})
+                                       .Indices({0, 7, 4, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 3, {0}).Done(),
+                     Bgra({zero, alpha21, colour37, full, full, full, full, full, full, full, full, full, full, full, full, full})});
+    }
+    {   // Mode 5: one subset, 7-bit colour (127 64 1 -> 255 129 2), 8-bit alpha 255 to 0, 2-bit indices for
+        // each; rotation 3 swaps alpha and blue.
+        const Rgba first = {0, 0, 255, 0};        // colour 0, alpha 255, swapped
+        const Rgba alpha21 = {255, 129, 171, 2};  // alpha at 21/64 of 255 to 0: 171
+        const Rgba colour43 = {171, 87, 0, 1};    // colour at 43/64: 171 87 1; alpha 0
+        const Rgba last = {255, 129, 0, 2};
+        c.push_back({"BC7 mode 5, rotation", Block()(32, 6)(3, 2)({0, 127}, 7)({0, 64}, 7)({0, 1}, 7)({255, 0}, 8)
+                                       .Indices({0, 3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 2, {0})
+                                       .Indices({0, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 2, {0}).Done(),
+                     Bgra({first, alpha21, colour43, last, last, last, last, last, last, last, last, last, last, last, last, last})});
+    }
+    {   // Mode 6: one subset, 7-bit RGBA and a P-bit for each end point: (16 32 64 128) to (255 129 65 255),
+        // 4-bit indices.
+        const Rgba e0 = {16, 32, 64, 128}, e1 = {255, 129, 65, 255};
+        const Rgba w30 = {128, 77, 64, 188}, w34 = {143, 84, 65, 195};
+        c.push_back({"BC7 mode 6", Block()(64, 7)({8, 127}, 7)({16, 64}, 7)({32, 32}, 7)({64, 127}, 7)({0, 1}, 1)
+                                       .Indices({0, 15, 7, 8, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}, 4, {0}).Done(),
+                     Bgra({e0, e1, w30, w34, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1})});
+    }
+    {   // Mode 7: two subsets (partition 13; anchors 0, 15), 5-bit RGBA and a P-bit for each end point, so 6
+        // bits: 63 -> 255, 1 -> 4, 32 -> 130, 16 -> 65, 8 -> 32, 4 -> 16.
+        const Rgba a0 = {0, 0, 0, 0}, a1 = {255, 255, 4, 255}, b0 = {130, 65, 32, 16};
+        const Rgba a21 = {84, 84, 1, 84}, b43 = {214, 193, 182, 177}, b21 = {171, 127, 105, 94};
+        c.push_back({"BC7 mode 7", Block()(128, 8)(13, 6)({0, 31, 16, 31}, 5)({0, 31, 8, 31}, 5)({0, 0, 4, 31}, 5)({0, 31, 2, 31}, 5)({0, 1, 0, 1}, 1)
+                                       .Indices({0, 3, 1, 3, 3, 3, 3, 3, 0, 2, 0, 0, 0, 0, 0, 1}, 2, {0, 15}).Done(),
+                     Bgra({a0, a1, a21, a1, a1, a1, a1, a1, b0, b43, b0, b0, b0, b0, b0, b21})});
+    }
+    {   // A first byte of zero is no mode: the block reads as transparent black.
+        Bytes reserved(16, 0xFF);
+        reserved[0] = 0;
+        c.push_back({"BC7 reserved mode", reserved, Bytes(64, 0)});
+    }
+    return c;
+}
+
+// BC6H blocks whose halves follow by hand: end points unquantized (unsigned, 10 bits: 0 -> 0, 1023 ->
+// 0xFFFF, else 64·x + 32; signed: |x| widened the same way, the top of the range to 0x7FFF), interpolated
+// as BC7's, then 31/64 of the unsigned value or 31/32 of the signed one's magnitude, with its sign.
+struct Bc6hCase {
+    const char* name;
+    unsigned dxgi;
+    Bytes block;
+    Bytes texels;
+};
+std::vector<Bc6hCase> Bc6hBlocks() {
+    std::vector<Bc6hCase> c;
+    constexpr std::uint16_t kOne = 0x3C00;
+    {   // Mode 3: one subset, two 10-bit end points as they are: (0 512 1023) and (1023 0 256).
+        const Half4 e0 = {0x0000, 0x3E0F, 0x7BFF, kOne}, e1 = {0x7BFF, 0x0000, 0x1F0F, kOne};
+        const Half4 w34 = {0x41DF, 0x1D17, 0x4AA0, kOne};
+        c.push_back({"BC6H unsigned, mode 3", 95,
+                     Block()(3, 5)({0, 512, 1023}, 10)({1023, 0, 256}, 10).Indices({0, 15, 8, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}, 4, {0}).Done(),
+                     Halves({e0, e1, w34, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1})});
+    }
+    {   // The same mode signed: (−256 100 511) and (0 −1 −512) in two's complement.
+        const Half4 e0 = {0xBE1F, 0x1857, 0x7BFF, kOne}, e1 = {0x0000, 0x805D, 0xFBFF, kOne};
+        const Half4 w34 = {0x9D1E, 0x0B37, 0x87C0, kOne};
+        c.push_back({"BC6H signed, mode 3", 96,
+                     Block()(3, 5)({0x300, 100, 511}, 10)({0, 0x3FF, 0x200}, 10).Indices({0, 15, 8, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}, 4, {0}).Done(),
+                     Halves({e0, e1, w34, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1})});
+    }
+    {   // Mode 0: two subsets (partition 13: top two rows, bottom two; anchors 0, 15), a 10-bit base (100 200
+        // 300) and 5-bit signed differences from it: (+15 −16 0), (+1 −1 +2), (−2 0 +3), spread over the
+        // block as the mode lays them out.
+        const unsigned r1 = 15, g1 = 16, b1 = 0, r2 = 1, g2 = 31, b2 = 2, r3 = 30, g3 = 0, b3 = 3;
+        const Half4 e0 = {0x0C2B, 0x1847, 0x2463, kOne}, e1 = {0x0DFC, 0x1657, 0x2463, kOne};
+        const Half4 e2 = {0x0C4A, 0x1828, 0x24A1, kOne}, e3 = {0x0BED, 0x1847, 0x24C0, kOne};
+        const Half4 w37 = {0x0D38, 0x1728, 0x2463, kOne};
+        c.push_back({"BC6H unsigned, mode 0, two subsets of differences", 95,
+                     Block()(0, 2)(g2 >> 4, 1)(b2 >> 4, 1)(b3 >> 4, 1)(100, 10)(200, 10)(300, 10)(r1, 5)(g3 >> 4, 1)(g2 & 15, 4)(g1, 5)(b3 & 1, 1)
+                         (g3 & 15, 4)(b1, 5)(b3 >> 1 & 1, 1)(b2 & 15, 4)(r2, 5)(b3 >> 2 & 1, 1)(r3, 5)(b3 >> 3 & 1, 1)(13, 5)
+                         .Indices({0, 4, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 7, 0}, 3, {0, 15}).Done(),
+                     Halves({e0, w37, e1, e1, e1, e1, e1, e1, e2, e2, e2, e2, e2, e2, e3, e2})});
+    }
+    {   // Mode 15: a 16-bit base whose top six bits are stored highest first, and 4-bit differences:
+        // red 0x4400 + 7, green 0 − 1 (wrapping to 0xFFFF), blue 0x3FF + 0.
+        const Half4 e0 = {0x20F0, 0x0000, 0x01EF, kOne}, e1 = {0x20F3, 0x7BFF, 0x01EF, kOne};
+        c.push_back({"BC6H unsigned, mode 15, reversed bits", 95,
+                     Block()(15, 5)(0x4400 & 0x3FF, 10)(0, 10)(0x3FF, 10)(7, 4).Reversed(0x4400, 15, 10)(15, 4).Reversed(0, 15, 10)(0, 4).Reversed(0x3FF, 15, 10)
+                         .Indices({0, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}, 4, {0}).Done(),
+                     Halves({e0, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1, e1})});
+    }
+    {   // Mode 19 is reserved: opaque black.
+        Bytes reserved(16, 0xA5);
+        reserved[0] = 19;
+        const Half4 black = {0, 0, 0, kOne};
+        c.push_back({"BC6H reserved mode", 95, reserved, Halves({black, black, black, black, black, black, black, black, black, black, black, black, black, black, black, black})});
+    }
+    return c;
+}
+
 // Level `level` of a texture as packed rows of `rowBytes`, `rows` of them.
 Bytes RawLevel(IDirect3DTexture9* t, UINT level, std::size_t rowBytes, UINT rows) {
     D3DLOCKED_RECT r{};
@@ -499,6 +696,20 @@ std::vector<TakenDds> TakenDdsFiles() {
     bc5.insert(bc5.end(), green2.begin(), green2.end());
     t.push_back({"ATI2 to X8R8G8B8", MakeDds({.width = 5, .height = 1, .pfFlags = 0x4, .fourCC = "ATI2", .data = bc5}), D3DFMT_X8R8G8B8, 1, 20,
                  1, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 128, 0, 255}});
+    for (const Bc7Case& b : Bc7Blocks())
+        t.push_back({b.name, MakeDds({.width = 4, .height = 4, .dxgi = 98, .data = b.block}), D3DFMT_A8R8G8B8, 1, 16, 4, b.texels});
+    for (const Bc6hCase& b : Bc6hBlocks())
+        t.push_back({b.name, MakeDds({.width = 4, .height = 4, .dxgi = b.dxgi, .data = b.block}), D3DFMT_A16B16G16R16F, 1, 32, 4, b.texels});
+    {   // sRGB BC7 reads as BC7; a level 6 × 2 keeps the first two rows of two blocks, the second cut to two columns.
+        const std::vector<Bc7Case> blocks = Bc7Blocks();
+        Bytes two = blocks[6].block, texels;
+        two.insert(two.end(), blocks[0].block.begin(), blocks[0].block.end());
+        for (int y = 0; y < 2; ++y) {
+            texels.insert(texels.end(), blocks[6].texels.begin() + y * 16, blocks[6].texels.begin() + y * 16 + 16);
+            texels.insert(texels.end(), blocks[0].texels.begin() + y * 16, blocks[0].texels.begin() + y * 16 + 8);
+        }
+        t.push_back({"BC7 sRGB, 6 x 2", MakeDds({.width = 6, .height = 2, .dxgi = 99, .data = two}), D3DFMT_A8R8G8B8, 1, 24, 2, texels});
+    }
     // Mipmap caps without the count flag: the chain the file holds (16 + 4 + 4 + 4 bytes for 2 × 2, 1 × 1).
     Bytes chain = px16;
     chain.insert(chain.end(), {9, 8, 7, 6});
@@ -572,6 +783,9 @@ TEST(DdsReaders, VolumesArraysAndFormatsWithoutATwinAreRefusedWithTheirReason) {
         {"premultiplied DXT2", MakeDds({.pfFlags = 0x4, .fourCC = "DXT2", .data = px}), "unsupported DDS compression"},
         {"16-bit masks of no known format", MakeDds({.bits = 16, .r = 0xF, .g = 0xF0, .b = 0xF00, .data = px}), "unsupported DDS pixel format"},
         {"BC5 cut short", MakeDds({.width = 8, .height = 12, .pfFlags = 0x4, .fourCC = "ATI2", .data = px}), "DDS data cut short"},
+        {"BC7 cut short", MakeDds({.width = 8, .height = 12, .dxgi = 98, .data = px}), "DDS data cut short"},
+        {"BC6H cut short", MakeDds({.width = 8, .height = 12, .dxgi = 96, .data = px}), "DDS data cut short"},
+        {"typeless BC7", MakeDds({.width = 4, .height = 4, .dxgi = 97, .data = px}), "DXGI format 97 has no Direct3D 9 twin"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
