@@ -80,7 +80,7 @@ bool FromDxgi(DWORD dxgi, Layout* out) {
         case 77: case 78: return FromFourCC(MAKEFOURCC('D', 'X', 'T', '5'), out);   // BC3
         case 80: return FromFourCC(MAKEFOURCC('A', 'T', 'I', '1'), out);             // BC4
         case 83: return FromFourCC(MAKEFOURCC('A', 'T', 'I', '2'), out);             // BC5
-        // BC6H and BC7: the device decodes no such blocks, so they are expanded here, as BC4/BC5 are.
+        // BC6H and BC7: Direct3D 9 has no such formats, so they are expanded here, as BC4/BC5 are.
         case 95: *out = {D3DFMT_A16B16G16R16F, Convert::Bc6hToHalf, 0, 16}; return true;         // BC6H UF16
         case 96: *out = {D3DFMT_A16B16G16R16F, Convert::Bc6hSignedToHalf, 0, 16}; return true;   // BC6H SF16
         case 98: case 99: *out = {D3DFMT_A8R8G8B8, Convert::Bc7ToArgb, 0, 16}; return true;      // BC7 (sRGB too)
