@@ -1,5 +1,6 @@
 #include "app/Capture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/av/VideoEncoder.h"
 #include "platform/gfx/PixelReadRing.h"
 #include "platform/gfx/ReadBack.h"
+#include "platform/win/PartFile.h"
 #include "platform/win/Platform.h"
 #include "render/StageProfile.h"
 
@@ -99,11 +101,16 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     }
 
     if (g_Options.eCapture == CAPTURE_PNG) {
+        // The folders above it are made as asked; the folder itself appears whole at the end.
         std::error_code ec;
-        std::filesystem::create_directories(c.m_strOut, ec);
-        if (ec || !std::filesystem::is_directory(c.m_strOut)) {
+        std::filesystem::path folder = std::filesystem::absolute(c.m_strOut, ec).lexically_normal();
+        if (folder.filename().empty()) folder = folder.parent_path();
+        if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+        std::string strError;
+        c.m_pFolder = platform::win::PartFile::Claim(c.m_strOut, platform::win::PartFile::Kind::Folder, &strError);
+        if (!c.m_pFolder) {
             g_Log.EndScope();
-            throw new CErrorException("Can't create the capture folder " + c.m_strOut);
+            throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
         }
     } else {
         platform::av::VideoEncoderSettings settings;
@@ -152,6 +159,20 @@ std::string CCapture::FramePath(const std::string& strFolder, int iFrame) {
     return (std::filesystem::path(strFolder) / FormatString("frame_%06d.png", iFrame)).string();
 }
 
+bool CCapture::IsFrameName(const std::string& strName) {
+    constexpr std::size_t kDigits = 6;
+    if (strName.rfind("frame_", 0) != 0 || strName.size() < 6 + kDigits + 4) return false;
+    if (strName.compare(strName.size() - 4, 4, ".png") != 0) return false;
+    for (std::size_t i = 6; i < strName.size() - 4; ++i)
+        if (strName[i] < '0' || strName[i] > '9') return false;
+    return true;
+}
+
+void CCapture::AbandonActive(const std::string& strWhy) {
+    if (g_pActiveCapture && !g_pActiveCapture->m_bFinished && g_pActiveCapture->m_strError.empty())
+        g_pActiveCapture->m_strError = strWhy;
+}
+
 std::optional<int> CCapture::ProductionEndFrame(int iFirstFrame, int iFps) {
     auto past = [iFps](int n) { return CDemo::ChooseScene(FrameTime(n, iFps)) == CDemo::SCENE_END; };
     if (past(iFirstFrame)) return iFirstFrame;
@@ -190,11 +211,14 @@ void CCapture::EndFrame() {
 }
 
 void CCapture::Write(const platform::gfx::FramePixels& frame) {
-    const int iFrame = m_iFirstFrame + m_iWritten;
-    ++m_iWritten;
+    const int iFrame = m_iFirstFrame + m_iHanded;
+    ++m_iHanded;
     if (!m_strError.empty()) return;
     if (m_pEncoder) {
-        if (!m_pEncoder->Push(frame.bytes, frame.stride, frame.keep)) m_strError = m_pEncoder->Error();
+        if (!m_pEncoder->Push(frame.bytes, frame.stride, frame.keep))
+            m_strError = m_pEncoder->Error();
+        else
+            ++m_iWritten;
         return;
     }
     platform::gfx::Image image;
@@ -204,10 +228,15 @@ void CCapture::Write(const platform::gfx::FramePixels& frame) {
     for (UINT y = 0; y < frame.height; ++y)
         std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.bytes + y * frame.stride,
                     static_cast<std::size_t>(frame.width) * 4);
-    if (!platform::gfx::SavePng(image, FramePath(m_strOut, iFrame))) m_strError = "can't write " + FramePath(m_strOut, iFrame);
+    const std::string strPath = FramePath(m_pFolder->WritePath(), iFrame);
+    if (platform::gfx::SavePng(image, strPath))
+        ++m_iWritten;
+    else
+        m_strError = "can't write " + strPath + ": " + std::strerror(errno);
 }
 
-// "capture: frame 120 of 450, 37.2 fps, 8.9 s left" on one line that rewrites itself.
+// "capture: 120 of 450 frames, 37.2 fps, 8.9 s left" (frames drawn of the range's) on one line that
+// rewrites itself.
 void CCapture::Progress(bool bLast) {
     const auto tNow = std::chrono::steady_clock::now();
     if (!bLast && Seconds(tNow - m_tLastProgress) < kProgressEvery) return;
@@ -215,15 +244,23 @@ void CCapture::Progress(bool bLast) {
     const int iDone = m_iNextFrame - m_iFirstFrame;
     const double fElapsed = Seconds(tNow - m_tStart);
     const double fFps = fElapsed > 0 ? iDone / fElapsed : 0.0;
-    std::string strLine = FormatString("\rcapture: frame %d", m_iNextFrame - 1);
+    std::string strLine = FormatString("\rcapture: %d", iDone);
     if (m_oiLastKnown) {
-        strLine += FormatString(" of %d", *m_oiLastKnown - 1);
+        strLine += FormatString(" of %d frames", *m_oiLastKnown - m_iFirstFrame);
         if (fFps > 0) strLine += FormatString(", %.1f fps, %.1f s left", fFps, (*m_oiLastKnown - m_iNextFrame) / fFps);
     } else {
-        strLine += FormatString(", %.1f fps", fFps);
+        strLine += FormatString(" frames, %.1f fps", fFps);
     }
     std::fprintf(stderr, "%s   ", strLine.c_str());
     std::fflush(stderr);
+}
+
+void CCapture::RemoveFrames() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_strOut, ec))
+        if (IsFrameName(entry.path().filename().string()) && !std::filesystem::remove(entry.path(), ec) && ec) break;
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        m_strError = "can't remove the frames " + m_strOut + " held: " + ec.message();
 }
 
 bool CCapture::Finish() {
@@ -233,7 +270,25 @@ bool CCapture::Finish() {
     if (!m_bStarted) return m_strError.empty();
     if (!m_pRing->Drain([this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "a frame could not be read back";
-    if (m_pEncoder && !m_pEncoder->Finish() && m_strError.empty()) m_strError = m_pEncoder->Error();
+    // A chunk is one piece of a range that the join puts together: one cut short by a signal is no piece
+    // of it, and its exit code says so, so that whoever runs the chunks renders it again.
+    const int iEnd = m_iFirstFrame + m_iHanded;
+    if (g_Options.iChunks > 0 && m_strError.empty() && platform::win::InterruptRequested() && m_oiEndFrame &&
+        iEnd < *m_oiEndFrame)
+        m_strError = FormatString("stopped by a signal before frame %d, the chunk's last is %d: a chunk is kept only whole",
+                                  iEnd, *m_oiEndFrame - 1);
+    if (m_pEncoder) {
+        if (!m_strError.empty())
+            m_pEncoder->Abandon();
+        else if (!m_pEncoder->Finish())
+            m_strError = m_pEncoder->Error();
+    }
+    if (m_pFolder) {
+        if (m_strError.empty() && g_Options.bOverwrite) RemoveFrames();
+        std::string strError;
+        if (m_strError.empty() && !m_pFolder->Commit(&strError)) m_strError = strError;
+        m_pFolder.reset();   // not committed: removed
+    }
     const double fElapsed = Seconds(std::chrono::steady_clock::now() - m_tStart);
     std::fprintf(stderr, "\ncapture: %d frames in %.2f s (%.1f fps) to %s%s%s\n", m_iWritten, fElapsed,
                  fElapsed > 0 ? m_iWritten / fElapsed : 0.0, m_strOut.c_str(), m_strError.empty() ? "" : ": ",

@@ -1,7 +1,9 @@
 // Offline capture: every frame of the range is drawn at its exact time on the frame grid (frame n at
 // n / fps, whatever the machine's speed), read back through a ring of pixel buffers and written to a
 // video file with the music, or to a folder of numbered PNG frames. The capture ends with its range,
-// with the production (the process exits inside a frame: an exit hook finishes the file), or on Ctrl+C.
+// with the production (the process exits inside a frame: an exit hook finishes the file), or on Ctrl+C,
+// SIGTERM or SIGHUP. The output is written under a part name beside it and renamed only when whole: a
+// capture that fails leaves nothing, and a second capture to the same output is refused while one runs.
 #pragma once
 #include <chrono>
 #include <memory>
@@ -14,6 +16,9 @@ class VideoEncoder;
 namespace platform::gfx {
 class PixelReadRing;
 struct FramePixels;
+}
+namespace platform::win {
+class PartFile;
 }
 
 class CCapture {
@@ -32,9 +37,13 @@ public:
     // reason in Error() when the output could not be completed.
     bool Finish();
     const std::string& Error() const { return m_strError; }
+    // A critical error ends the process during the capture: its output is not kept, and `strWhy` is said.
+    static void AbandonActive(const std::string& strWhy);
 
     // The path of frame `iFrame` in a PNG folder.
     static std::string FramePath(const std::string& strFolder, int iFrame);
+    // Whether a file name is one a PNG capture gives its frames (frame_NNNNNN.png).
+    static bool IsFrameName(const std::string& strName);
     // The first frame at or after `iFirstFrame` that lies past the production's end, or none within reach.
     static std::optional<int> ProductionEndFrame(int iFirstFrame, int iFps);
 
@@ -42,6 +51,7 @@ private:
     CCapture();
     void Write(const platform::gfx::FramePixels& frame);
     void Progress(bool bLast);
+    void RemoveFrames();   // --overwrite: the frames the output folder held before
 
     std::string m_strOut;
     int m_iFps;
@@ -49,11 +59,13 @@ private:
     std::optional<int> m_oiEndFrame;      // from the command line
     std::optional<int> m_oiLastKnown;     // one past the last frame, for the progress line
     int m_iNextFrame;                     // frame number of the frame being drawn
-    int m_iWritten = 0;                   // frames handed to the output
+    int m_iHanded = 0;                    // frames handed to the output
+    int m_iWritten = 0;                   // of those, frames the output took whole
     bool m_bStarted = false;              // set up and counting time: only then is there a run to report
     bool m_bFinished = false;
     std::string m_strError;
     std::unique_ptr<platform::gfx::PixelReadRing> m_pRing;
     std::unique_ptr<platform::av::VideoEncoder> m_pEncoder;   // null: PNG frames
+    std::unique_ptr<platform::win::PartFile> m_pFolder;       // PNG frames: the part folder they go into
     std::chrono::steady_clock::time_point m_tStart, m_tLastProgress;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/Capture.h"
 #include "app/Timeline.h"
 #include "core/Log.h"
 #include "script/XmlParser.h"
@@ -101,6 +102,13 @@ std::string CheckCapture(const std::string& out, const std::string& codec, COpti
     const bool folder = out.back() == '/' || ext.empty() || std::filesystem::is_directory(out);
     if (folder) {
         if (!codec.empty() && codec != "png") return "a folder gets PNG frames, not " + codec;
+        // Frames of an earlier capture would be mixed with this one's.
+        std::error_code ec;
+        if (!o.bOverwrite)
+            for (const auto& entry : std::filesystem::directory_iterator(out, ec))
+                if (CCapture::IsFrameName(entry.path().filename().string()))
+                    return out + " already holds frames (" + entry.path().filename().string() +
+                           "): --overwrite replaces them";
         o.eCapture = CAPTURE_PNG;
     } else if (ext == ".mkv" || ext == ".mp4") {
         if (codec.empty() || codec == "h264") o.eCapture = CAPTURE_H264;
@@ -219,8 +227,10 @@ int ParseCommandLine(int argc, char** argv) {
     app.add_option("--fixed-fps", o.iFixedFps, "advance the clock exactly 1/N s per frame (N from 1 to 10000)")
         ->type_name("N")
         ->check(Between(1, 10000));
-    app.add_option("--shot", shots, "save the first frame presented at demo time >= S as a PNG (repeatable)")
-        ->type_name("S:FILE.png");
+    auto* optShot = app.add_option("--shot", shots,
+                                   "save the first frame presented at demo time >= S as a PNG (repeatable); a run "
+                                   "without a window and without --until or other output ends after the last shot")
+                        ->type_name("S:FILE.png");
     app.add_flag("--tools", o.bTools, "show the log window and the control panel");
     auto* optBenchmark = app.add_flag("--benchmark", o.bBenchmark,
                                       "run headless at a fixed step and print frame-time statistics (not with --capture)");
@@ -246,6 +256,8 @@ int ParseCommandLine(int argc, char** argv) {
                          ->type_name("K/N")
                          ->needs(optCapture);
     app.add_flag("--chunk-music", o.bChunkMusic, "with --chunk: keep the music in the part")->needs(optChunk);
+    app.add_flag("--overwrite", o.bOverwrite, "with --capture to a folder: replace the frame_*.png it holds")
+        ->needs(optCapture);
     app.add_option("--codec", codec, "h264 (default) or ffv1 (lossless, .mkv) for a video; png for a folder")
         ->type_name("C")
         ->needs(optCapture);
@@ -263,8 +275,13 @@ int ParseCommandLine(int argc, char** argv) {
             throw CLI::ValidationError("--until", Seconds(until) + " is not after the start, " + Seconds(start));
         if (!mode.empty())
             if (const std::string why = ParseMode(mode, o); !why.empty()) throw CLI::ValidationError("--mode", why);
-        for (const std::string& s : shots)
+        for (const std::string& s : shots) {
             if (!ParseShot(s, o)) throw CLI::ValidationError("--shot", "expected S:FILE.png: " + s);
+            // The run ends at the first frame at or past --until: a later shot would never be taken.
+            if (*optUntil && o.shots.back().fTime > until)
+                throw CLI::ValidationError("--shot", s + " lies after --until " + optUntil->as<std::string>() +
+                                                         ": the run ends before it");
+        }
         for (const CShotRequest& shot : o.shots)
             if (const std::string why = MissingFolder(shot.strFile); !why.empty())
                 throw CLI::ValidationError("--shot", why);
@@ -315,6 +332,7 @@ int ParseCommandLine(int argc, char** argv) {
         o.ofStart = FrameTime(o.iFirstFrame, o.iFps);
         o.ofUntil.reset();
     }
+    o.bShotsOnly = *optShot && !*optUntil && o.eCapture == CAPTURE_NONE && !o.bBenchmark;
     if (o.iModeWidth || o.bHeadless || o.bBenchmark) o.bNoSetup = true;
     g_Options = o;
     return -1;

@@ -134,6 +134,9 @@ int Run(HINSTANCE hInstance) {
     std::unique_ptr<CScriptWatcher> pWatcher;
     if (!g_Options.strScriptFile.empty()) pWatcher = std::make_unique<CScriptWatcher>(g_Options.strScriptFile);
 
+    // Stills are all a run without a window and without --until is for: it ends after the last one.
+    const bool bEndAfterShots = g_Options.bShotsOnly && (g_Options.bHeadless || platform::win::NoDisplayFound());
+
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();
     SetActiveWindow(GetDemoWindow()->GetHWnd());
@@ -169,6 +172,7 @@ int Run(HINSTANCE hInstance) {
         frameRate.Pass(g_iFrameCount, GetDemoTime(), g_Timeline.Moves());
         GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
+        if (bEndAfterShots && AllShotsTaken()) g_bRunning = false;
     }
 
     if (pNotice) pNotice->Finish();
@@ -191,6 +195,8 @@ int RunWithErrorHandler(int (*body)(HINSTANCE), HINSTANCE hInstance) {
     try {
         return body(hInstance);
     } catch (CErrorException* e) {
+        // The exit hook still finishes a capture under way: one cut short by an error is not kept.
+        CCapture::AbandonActive("a critical error ended it");
         MessageBoxExA(nullptr, e->GetText().c_str(), "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
         std::exit(kExitFailure);
     }

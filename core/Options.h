@@ -35,6 +35,8 @@ struct COptions {
     int iChunk = 0, iChunks = 0;             // --chunk K/N; 0 chunks: the whole range
     int iRangeFirst = 0, iRangeEnd = 0;      // with --chunk: the range split, once its end is known
     bool bChunkMusic = false;                // a chunk keeps the music (the join adds it once otherwise)
+    bool bOverwrite = false;                 // a PNG capture replaces the frames its folder holds
+    bool bShotsOnly = false;                 // shots are the run's only output, and no --until ends it
 };
 
 extern COptions g_Options;

@@ -55,7 +55,19 @@ void SaveDueShots() {
             g_Log.Append(strText).EndLine(g_cEndLine);
             ExitProcess(1);
         }
+        const std::string strSaved = FormatString("lumaris: saved %s (demo time %.3f s)", g_Options.shots[i].strFile.c_str(),
+                                                  static_cast<double>(t));
+        std::fprintf(stderr, "%s\n", strSaved.c_str());
+        std::fflush(stderr);
+        g_Log.Append(strSaved).EndLine(g_cEndLine);
     }
+}
+
+bool AllShotsTaken() {
+    if (g_Options.shots.empty() || !SameShots(g_ShotsKnown, g_Options.shots)) return false;
+    for (bool bTaken : g_ShotsTaken)
+        if (!bTaken) return false;
+    return true;
 }
 
 void SetDevice(IDirect3DDevice9* pDevice) { g_pDevice = pDevice; }

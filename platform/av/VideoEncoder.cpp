@@ -5,8 +5,11 @@
 // Raw frames are the caller's own memory, held until converted, or copies in a pool of two buffers; Push
 // waits while the source has two frames queued or the pool none free: the encoder works on its own thread
 // while the caller draws the next frame, and an encoder that falls behind holds the caller back instead of
-// piling up frames.
+// piling up frames. The file is written as OUT.part, locked against a second writer, and renamed to OUT
+// once finished whole; a failed or abandoned file leaves nothing behind.
 #include "platform/av/VideoEncoder.h"
+
+#include "platform/win/PartFile.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -109,6 +112,7 @@ struct VideoEncoder::Pipeline {
     GstElement* decoder = nullptr;
     GstElement* pcm = nullptr;
     GstBufferPool* framePool = nullptr;   // reused frame buffers: no fresh pages to fault in every frame
+    std::unique_ptr<platform::win::PartFile> part;   // where the writer writes until the file is whole
     std::uint64_t frames = 0;
     std::uint64_t samplesOut = 0;     // audio samples pushed, per channel
     std::uint64_t firstSample = 0;    // music sample under the first frame
@@ -245,7 +249,7 @@ struct VideoEncoder::Pipeline {
 
 VideoEncoder::VideoEncoder(std::unique_ptr<Pipeline> pipeline) : m_p(std::move(pipeline)) {}
 
-VideoEncoder::~VideoEncoder() { Finish(); }
+VideoEncoder::~VideoEncoder() { Abandon(); }
 
 std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& settings, std::string* error) {
     std::string ignored;
@@ -265,6 +269,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     }
     auto p = std::make_unique<Pipeline>();
     p->settings = settings;
+    p->part = platform::win::PartFile::Claim(settings.path, platform::win::PartFile::Kind::File, error);
+    if (!p->part) return nullptr;
     const AacEncoder* aac = FindAacEncoder();
     if (settings.musicPath.empty()) {
         p->soundProblem = "no music file given";
@@ -297,7 +303,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
                        " bitrate=192000 ! queue ! mux.";
     p->writer = Launch(description, error);
     if (!p->writer) return nullptr;
-    g_object_set(Child(p->writer, "sink"), "location", settings.path.c_str(), nullptr);
+    g_object_set(Child(p->writer, "sink"), "location", p->part->WritePath().c_str(), nullptr);
 
     p->videoSrc = Child(p->writer, "video");
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
@@ -413,7 +419,20 @@ bool VideoEncoder::Finish() {
     if (message) gst_message_unref(message);
     gst_element_set_state(p.writer, GST_STATE_NULL);
     if (p.decoder) gst_element_set_state(p.decoder, GST_STATE_NULL);
+    std::string placeError;
+    if (p.error.empty() && !p.part->Commit(&placeError)) p.Fail(placeError);
+    p.part.reset();   // not committed: removed
     return p.error.empty();
+}
+
+void VideoEncoder::Abandon() {
+    Pipeline& p = *m_p;
+    if (p.finished) return;
+    p.finished = true;
+    p.Fail("the file was abandoned unfinished");
+    gst_element_set_state(p.writer, GST_STATE_NULL);
+    if (p.decoder) gst_element_set_state(p.decoder, GST_STATE_NULL);
+    p.part.reset();
 }
 
 }  // namespace platform::av

@@ -1,6 +1,7 @@
 // Frames and music to a video file through GStreamer: raw frames go in one by one, each lasting exactly
 // 1/fps; the music is decoded from a given point and cut to the samples that fall under the frames pushed
-// so far, so sound and picture start together and end together.
+// so far, so sound and picture start together and end together. The file appears under its name only
+// once finished whole: until then it is NAME.part, locked against a second writer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,11 @@ struct VideoEncoderSettings {
 
 class VideoEncoder {
 public:
-    // Null with the reason in `error` when the file or the pipeline cannot be set up. A music file that
-    // cannot be decoded is not an error: the video then has no sound, and SoundProblem() says why.
+    // Null with the reason in `error` when the file or the pipeline cannot be set up, or another process
+    // is writing the same file. A music file that cannot be decoded is not an error: the video then has
+    // no sound, and SoundProblem() says why.
     static std::unique_ptr<VideoEncoder> Open(const VideoEncoderSettings& settings, std::string* error);
+    // Not finished: abandoned.
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -43,8 +46,11 @@ public:
     bool Push(const std::uint8_t* bgrx, std::size_t stride, std::shared_ptr<const void> keep = nullptr);
     // False once the pipeline has failed, which Push would only find at the next frame.
     bool Healthy();
-    // Ends both streams and waits until the file is complete. Later calls do nothing.
+    // Ends both streams, waits until the file is complete and puts it under its name. False (and no file)
+    // when it could not be completed. Later calls do nothing.
     bool Finish();
+    // Stops without completing the file and removes what was written. Later calls do nothing.
+    void Abandon();
     std::uint64_t FramesPushed() const;
     const std::string& Error() const;
 

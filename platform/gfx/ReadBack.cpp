@@ -3,12 +3,12 @@
 #include <stb_image_write.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
+#include "platform/win/PartFile.h"
 
 namespace platform::gfx {
 
@@ -81,13 +81,8 @@ bool SavePng(const Image& image, const std::string& path) {
         errno = ENOMEM;
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) errno = writeError;
-    return written && closed;
+    // Through a part renamed into place: a failed write leaves no broken or empty file under the name.
+    return platform::win::WriteWhole(path, png.data(), png.size());
 }
 
 }  // namespace platform::gfx

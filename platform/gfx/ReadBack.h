@@ -19,8 +19,9 @@ struct Image {
 bool ReadBackBuffer(IDirect3DDevice9* device, Image* image);
 // A surface of a render-target or lockable texture, or the back buffer.
 bool ReadSurface(IDirect3DSurface9* surface, Image* image);
-// Writes the image as an 8-bit RGB PNG (alpha dropped: the back buffer has none). False with errno set
-// when the file could not be written whole.
+// Writes the image as an 8-bit RGB PNG (alpha dropped: the back buffer has none), through PATH.part
+// renamed into place. False with errno set when the file could not be written whole; nothing is then left
+// under either name.
 bool SavePng(const Image& image, const std::string& path);
 
 }  // namespace platform::gfx

@@ -32,8 +32,8 @@ bool EnsureVideo();
 // Seconds since the kernel started this process (exec and dynamic linking included); 10 ms resolution.
 double SecondsSinceProcessStart();
 
-// Ctrl+C (SIGINT) and SIGTERM only raise a flag from then on, for a run that must end cleanly; a second
-// one ends the process as usual.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP only raise a flag from then on, for a run that must end cleanly; a
+// second one ends the process as usual. SIGPIPE is ignored: a closed stderr loses lines, not the run.
 void CatchInterrupt();
 bool InterruptRequested();
 
