@@ -270,6 +270,7 @@ bool CCapture::Finish() {
     if (!m_bStarted) return m_strError.empty();
     if (!m_pRing->Drain([this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "a frame could not be read back";
+    Progress(true);   // where the range ended, however short it was
     // A chunk is one piece of a range that the join puts together: one cut short by a signal is no piece
     // of it, and its exit code says so, so that whoever runs the chunks renders it again.
     const int iEnd = m_iFirstFrame + m_iHanded;

@@ -102,13 +102,15 @@ std::string CheckCapture(const std::string& out, const std::string& codec, COpti
     const bool folder = out.back() == '/' || ext.empty() || std::filesystem::is_directory(out);
     if (folder) {
         if (!codec.empty() && codec != "png") return "a folder gets PNG frames, not " + codec;
-        // Frames of an earlier capture would be mixed with this one's.
+        // Frames of an earlier capture would be mixed with this one's. The first of them is named.
         std::error_code ec;
+        std::string first;
         if (!o.bOverwrite)
             for (const auto& entry : std::filesystem::directory_iterator(out, ec))
-                if (CCapture::IsFrameName(entry.path().filename().string()))
-                    return out + " already holds frames (" + entry.path().filename().string() +
-                           "): --overwrite replaces them";
+                if (const std::string name = entry.path().filename().string();
+                    CCapture::IsFrameName(name) && (first.empty() || name < first))
+                    first = name;
+        if (!first.empty()) return out + " already holds frames (" + first + "): --overwrite replaces them";
         o.eCapture = CAPTURE_PNG;
     } else if (ext == ".mkv" || ext == ".mp4") {
         if (codec.empty() || codec == "h264") o.eCapture = CAPTURE_H264;

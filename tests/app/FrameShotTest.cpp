@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/Options.h"
 #include "app/WinMain.h"
@@ -83,8 +84,36 @@ TEST_F(FrameShot, FirstFrameAtOrPastEachTimeIsSavedOnce) {
     EXPECT_FALSE(Exists(late));
     Frame(2.0f, 0xFF00FF00);
     EXPECT_EQ(TopLeft(early), 0xFF0000u);   // not saved again
+    EXPECT_FALSE(AllShotsTaken());
     Frame(7.0f, 0xFF102030);
     EXPECT_EQ(TopLeft(late), 0x102030u);
+    EXPECT_TRUE(AllShotsTaken());
+    EXPECT_FALSE(Exists(late + ".part"));
+}
+
+TEST(ShotCommandLine, OnlyARunWhoseOnlyOutputsAreShotsAndWithoutUntilEndsAfterTheLast) {
+    struct Case {
+        std::vector<std::string> args;
+        bool shotsOnly;
+    };
+    const Case cases[] = {
+        {{"--shot", "1:a.png"}, true},
+        {{"--shot", "1:a.png", "--headless", "--log", "x.log"}, true},   // a log is no output of its own
+        {{"--shot", "1:a.png", "--until", "2"}, false},
+        {{"--shot", "1:a.png", "--capture", "a.mkv"}, false},
+        {{"--shot", "1:a.png", "--benchmark"}, false},
+        {{"--headless"}, false},
+    };
+    const COptions saved = g_Options;
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"lumaris"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        ASSERT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data()), -1) << c.args[0];
+        EXPECT_EQ(g_Options.bShotsOnly, c.shotsOnly) << c.args.back();
+    }
+    g_Options = saved;
 }
 
 }  // namespace

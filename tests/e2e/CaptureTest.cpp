@@ -1,14 +1,18 @@
 // Offline capture run as a whole: videos decode to the frames and sound of the range, PNG folders hold
 // exactly the range's frames, frames do not depend on where a range starts, and every way a capture ends
-// leaves a complete file.
+// leaves a complete file or none: stopped by a signal, killed, on a full disk or beside a second capture.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -174,49 +178,6 @@ TEST(CaptureEnd, TheProductionsEndFinishesAPlayableFileWithTheFramesBeforeIt) {
     for (const std::string& line : r.logLines) EXPECT_NE(line, "WinMain end... Good bye!") << "the process ends inside the frame";
 }
 
-TEST(CaptureEnd, CtrlCFinishesAPlayableFileWithEveryFrameDrawnSoFar) {
-    testmedia::TempDir dir;
-    const std::string out = dir / "stopped.mp4", err = dir / "stderr.txt";
-    const char* bin = std::getenv("LUMARIS_BIN");
-    ASSERT_NE(bin, nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen(err.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execl(bin, bin, "--capture", out.c_str(), "--mode", "64x48", "--fps", "25", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto stderrText = [&] {
-        std::ifstream in(err);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    while (stderrText().find("capture: frame") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(pid, SIGINT);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (std::chrono::steady_clock::now() >= deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the capture did not stop on Ctrl+C: " << stderrText();
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << stderrText();
-
-    const std::string text = stderrText();
-    const auto at = text.find("\ncapture: ");
-    ASSERT_NE(at, std::string::npos) << text;
-    const int written = std::atoi(text.c_str() + at + 10);
-    EXPECT_GT(written, 0);
-    const probe::Streams s = probe::Discover(out);
-    ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.audio, 1);
-    EXPECT_EQ(probe::VideoFrames(out).size(), static_cast<std::size_t>(written));
-}
-
 TEST(CaptureSound, WithoutTheMusicFileTheVideoHasNoSoundAndTheLogSaysWhy) {
     testmedia::TempDir dir;
     // The videos the scenes play come along; the music stays behind.
@@ -335,6 +296,297 @@ TEST(CaptureErrors, ARangeThatStartsPastTheProductionIsACriticalErrorNotAnEmptyF
         << r.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir / "late.mkv"));
     EXPECT_EQ(r.stderrText.find("capture: 0 frames in"), std::string::npos) << r.stderrText;
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program run in the background, its stderr in a file, so that a signal can stop it mid-capture.
+class Background {
+public:
+    Background(const std::vector<std::string>& args, std::string errPath) : m_err(std::move(errPath)) {
+        const char* bin = std::getenv("LUMARIS_BIN");
+        if (!bin) return;
+        std::vector<char*> argv{const_cast<char*>(bin)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::freopen(m_err.c_str(), "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            execv(bin, argv.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    std::string Stderr() const { return Slurp(m_err); }
+    // Waits until stderr holds `text`; false when the program ended or 30 s went by first.
+    bool WaitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Stderr().find(text) == std::string::npos) {
+            if (Running() == false || std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool Running() {
+        if (m_status) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == 0) return true;
+        m_status = status;
+        return false;
+    }
+    void Signal(int signal) const { kill(m_pid, signal); }
+    // The wait status once the program ended; killed after 60 s.
+    int Wait() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!m_status) {
+            kill(m_pid, SIGKILL);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_status = status;
+        }
+        return *m_status;
+    }
+
+private:
+    std::string m_err;
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// The frames the capture says it wrote, from its log line "- Capture finished: N frames to OUT".
+std::optional<int> Claimed(const std::string& log) {
+    const std::string text = Slurp(log), key = "- Capture finished: ";
+    const auto at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(text.c_str() + at + key.size());
+}
+
+// A video left under its name decodes every frame its capture claims, and has the music.
+void ExpectWholeVideo(const std::string& out, std::optional<int> claimed, const std::string& name) {
+    ASSERT_TRUE(claimed) << name << ": no frame count in the log";
+    EXPECT_GT(*claimed, 0) << name;
+    const probe::Streams s = probe::Discover(out);
+    ASSERT_TRUE(s.ok) << name << ": " << out << " does not play";
+    EXPECT_EQ(s.audio, 1) << name;
+    EXPECT_EQ(probe::VideoFrames(out).size(), static_cast<std::size_t>(*claimed)) << name;
+}
+
+const std::vector<std::string> kSmall = {"--mode", "160x120", "--fps", "25"};
+
+std::vector<std::string> CaptureArgs(const std::string& out, const std::string& log, const std::string& frames,
+                                     std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--capture", out, "--log", log, "--frames", frames};
+    args.insert(args.end(), kSmall.begin(), kSmall.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct SignalCase {
+    const char* name;
+    const char* file;
+    int signal;
+    std::vector<std::string> more;   // further options
+    int exitCode;                    // -1: ended by the signal
+    bool kept;                       // the output is there (else neither it nor a part of it, SIGKILL aside)
+};
+
+TEST(CaptureStopped, EachSignalLeavesAWholeFileThatDecodesTheFramesItClaimsOrNone) {
+    const SignalCase cases[] = {
+        {"SIGINT", "int.mp4", SIGINT, {}, 0, true},
+        {"SIGTERM", "term.mkv", SIGTERM, {}, 0, true},
+        {"SIGHUP", "hup.mp4", SIGHUP, {}, 0, true},
+        {"SIGHUP", "hup.mkv", SIGHUP, {}, 0, true},
+        // A chunk cut short is no part of its range: not kept, and a failure, so that it is rendered again.
+        {"SIGTERM to a chunk", "chunk.mkv", SIGTERM, {"--chunk", "0/1"}, 1, false},
+        {"SIGKILL", "kill.mp4", SIGKILL, {}, -1, false},
+        {"SIGKILL", "kill.mkv", SIGKILL, {}, -1, false},
+    };
+    for (const SignalCase& c : cases) {
+        testmedia::TempDir dir;
+        const std::string name = std::string(c.name) + " " + c.file, out = dir / c.file, log = dir / "run.log";
+        Background run(CaptureArgs(out, log, "0:2000", c.more), dir / "stderr.txt");
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitFor("\rcapture: ")) << name << ": " << run.Stderr();
+        run.Signal(c.signal);
+        const int status = run.Wait();
+        if (c.exitCode < 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << name;
+        } else {
+            if (!WIFEXITED(status)) {
+                ADD_FAILURE() << name << ": ended by signal " << WTERMSIG(status);
+                continue;
+            }
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << name << ": " << run.Stderr();
+        }
+        if (c.kept) {
+            ExpectWholeVideo(out, Claimed(log), name);
+        } else {
+            EXPECT_FALSE(fs::exists(out)) << name << ": a cut-short file under the name asked for";
+        }
+        if (c.signal != SIGKILL) {
+            EXPECT_FALSE(fs::exists(out + ".part")) << name;
+            continue;
+        }
+        // A killed capture leaves its part, unlocked: the next capture to the same file takes it over.
+        EXPECT_TRUE(fs::exists(out + ".part")) << name;
+        const RunResult again = RunLumaris("--capture " + out + " --mode 160x120 --fps 25 --frames 0:10");
+        ASSERT_EQ(again.exitCode, 0) << name << ": " << again.stderrText;
+        EXPECT_EQ(probe::VideoFrames(out).size(), 10u) << name;
+        EXPECT_FALSE(fs::exists(out + ".part")) << name;
+    }
+}
+
+TEST(CaptureStopped, AClosedStderrLosesTheLinesNotTheCapture) {
+    // `head` leaves after 100 bytes of the progress lines; every later line goes into a closed pipe.
+    testmedia::TempDir dir;
+    const std::string out = dir / "piped.mp4", log = dir / "run.log";
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    const std::string command = std::string(bin) + " --capture " + out + " --log " + log +
+                                " --mode 160x120 --fps 25 --frames 0:300 2>&1 | head -c 100 >/dev/null; "
+                                "exit ${PIPESTATUS[0]}";
+    const int status = std::system(("bash -c '" + command + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Claimed(log), 300);
+    ExpectWholeVideo(out, Claimed(log), "SIGPIPE");
+}
+
+TEST(CaptureStopped, ASecondCaptureToTheSameFileIsRefusedAtOnceAndTheFirstGoesOn) {
+    testmedia::TempDir dir;
+    const std::string out = dir / "one.mkv";
+    Background first(CaptureArgs(out, dir / "first.log", "0:400"), dir / "first.txt");
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitFor("\rcapture: ")) << first.Stderr();
+    const RunResult second = RunLumaris("--capture " + out + " --mode 160x120 --fps 25 --frames 0:400");
+    ASSERT_TRUE(first.Running()) << "the first capture ended before the second was refused: nothing was shown";
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.stderrText.find("Can't capture to " + out + ": another process is writing it (" + out +
+                                     ".part is locked)"),
+              std::string::npos)
+        << second.stderrText;
+    const int status = first.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << first.Stderr();
+    EXPECT_EQ(Claimed(dir / "first.log"), 400);
+    ExpectWholeVideo(out, Claimed(dir / "first.log"), "first capture");
+}
+
+// A small tmpfs mounted for the test and removed with it.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::string path) : m_path(std::move(path)) {
+        fs::create_directories(m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=2m") == 0)
+            m_mounted = true;
+        else
+            m_why = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (m_mounted) umount(m_path.c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+    std::set<std::string> Names() const { return FileNames(m_path); }
+    void Empty() const {
+        for (const auto& entry : fs::directory_iterator(m_path)) fs::remove_all(entry.path());
+    }
+
+private:
+    std::string m_path, m_why;
+    bool m_mounted = false;
+};
+
+TEST(CaptureFullDisk, AFailedCaptureOrShotLeavesNothingAndSaysTheSystemsReason) {
+    testmedia::TempDir dir;
+    const std::string disk = dir / "disk";
+    SmallDisk small(disk);
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Why();
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string message;   // in stderr
+        bool fill;             // the disk is full before the run
+    };
+    const Case cases[] = {
+        {"lossless video", "--capture " + disk + "/full.mkv --codec ffv1 --mode 640x480 --fps 25 --frames 0:200",
+         "No space left", false},
+        {"PNG frames", "--capture " + disk + "/frames/ --mode 320x240 --fps 25 --frames 0:200",
+         "No space left on device", false},
+        {"shot", "--headless --mode 160x120 --fixed-fps 10 --until 1 --shot 0.5:" + disk + "/shot.png",
+         "lumaris: cannot write " + disk + "/shot.png: No space left on device", true},
+    };
+    for (const Case& c : cases) {
+        small.Empty();
+        if (c.fill) {
+            std::ofstream fill(disk + "/fill", std::ios::binary);
+            const std::string block(64 * 1024, 'x');
+            while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
+        }
+        const RunResult r = RunLumaris(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << c.name << ": " << r.stderrText;
+        const std::set<std::string> expected = c.fill ? std::set<std::string>{"fill"} : std::set<std::string>{};
+        EXPECT_EQ(small.Names(), expected) << c.name << ": left behind";
+    }
+}
+
+TEST(CaptureOptions, AFolderWithEarlierFramesIsRefusedUnlessOverwriteAndOverwriteReplacesThemOnly) {
+    testmedia::TempDir dir;
+    const std::string folder = dir / "frames";
+    fs::create_directories(folder);
+    for (const char* name : {"frame_000010.png", "frame_000011.png", "notes.txt"}) std::ofstream(folder + "/" + name) << "x";
+    struct Case {
+        const char* name;
+        std::string args;
+        int exitCode;
+        std::string firstLine;   // of stderr; empty: not checked
+        std::set<std::string> after;
+    };
+    const std::set<std::string> before = {"frame_000010.png", "frame_000011.png", "notes.txt"};
+    const Case cases[] = {
+        {"earlier frames", "--capture " + folder + "/ --frames 0:3", 2,
+         "--capture: " + folder + "/ already holds frames (frame_000010.png): --overwrite replaces them", before},
+        {"--overwrite without --capture", "--headless --until 1 --overwrite", 2, "--overwrite requires --capture", before},
+        {"--overwrite", "--capture " + folder + "/ --frames 0:3 --overwrite", 0, "",
+         {"frame_000000.png", "frame_000001.png", "frame_000002.png", "notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunLumaris(c.args + " --mode 64x48 --fps 25");
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.stderrText;
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(r.stderrText.substr(0, r.stderrText.find('\n')), c.firstLine) << c.name;
+        }
+        EXPECT_EQ(FileNames(folder), c.after) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "frames.part")) << c.name;
+    }
+}
+
+TEST(CaptureProgress, CountsTheFramesDoneOutOfTheFramesInTheRange) {
+    testmedia::TempDir dir;
+    const RunResult r = RunLumaris("--capture " + dir / "p.mkv" + " --mode 64x48 --fps 25 --frames 40:60");
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    // The last line counts every frame of the range; the progress lines before it, part of them.
+    EXPECT_NE(r.stderrText.find("\rcapture: 20 of 20 frames"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("\ncapture: 20 frames in "), std::string::npos) << r.stderrText;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -114,6 +115,51 @@ TEST(VideoEncoder, KeptFramesAreEncodedWhereTheyLieAndLetGo) {
     const std::vector<int> reds = CentreReds(settings.path);
     ASSERT_EQ(reds.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(reds[i], i * 25, 6) << "frame " << i;
+}
+
+// A file is under its name only once finished whole: until then it is NAME.part, which a second writer
+// cannot take; one abandoned (by call or by destruction) or stopped by the pipeline leaves neither name.
+TEST(VideoEncoder, AFileAppearsUnderItsNameOnlyWhenFinishedAndASecondWriterIsRefused) {
+    gst_init(nullptr, nullptr);
+    testmedia::TempDir dir;
+    const std::vector<std::uint8_t> grey(64 * 48 * 4, 128);
+    auto open = [&](const std::string& name, std::string* error) {
+        platform::av::VideoEncoderSettings settings;
+        settings.path = dir / name;
+        settings.width = 64;
+        settings.height = 48;
+        settings.fps = 25;
+        return platform::av::VideoEncoder::Open(settings, error);
+    };
+    enum class End { Finish, Abandon, Destroy };
+    struct Case {
+        const char* file;
+        End end;
+        bool kept;
+    };
+    for (const Case& c : {Case{"finished.mkv", End::Finish, true}, Case{"abandoned.mkv", End::Abandon, false},
+                          Case{"destroyed.mp4", End::Destroy, false}}) {
+        const std::string path = dir / c.file;
+        std::string error;
+        auto encoder = open(c.file, &error);
+        ASSERT_NE(encoder, nullptr) << error;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(encoder->Push(grey.data(), 64 * 4)) << encoder->Error();
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.file << " under its name before it is whole";
+        EXPECT_TRUE(std::filesystem::exists(path + ".part")) << c.file;
+        std::string refused;
+        EXPECT_EQ(open(c.file, &refused), nullptr) << c.file << ": a second writer was let in";
+        EXPECT_EQ(refused, "another process is writing it (" + path + ".part is locked)");
+        if (c.end == End::Finish) {
+            EXPECT_TRUE(encoder->Finish()) << encoder->Error();
+        }
+        if (c.end == End::Abandon) encoder->Abandon();
+        encoder.reset();
+        EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(path + ".part")) << c.file;
+        if (c.kept) {
+            EXPECT_EQ(FramesIn(path), 5);
+        }
+    }
 }
 
 // The quality is the quantiser's alone: a second of noise, which keeps its bits at any quality, fills far
