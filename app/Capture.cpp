@@ -151,6 +151,9 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
 }
 
 CCapture::~CCapture() {
+    // Only a critical error on its way out of the frame loop destroys a capture that was not finished:
+    // what it holds is cut short, and not kept.
+    if (!m_bFinished && m_strError.empty()) m_strError = "a critical error ended it";
     Finish();
     if (g_pActiveCapture == this) g_pActiveCapture = nullptr;
 }
@@ -166,11 +169,6 @@ bool CCapture::IsFrameName(const std::string& strName) {
     for (std::size_t i = 6; i < strName.size() - 4; ++i)
         if (strName[i] < '0' || strName[i] > '9') return false;
     return true;
-}
-
-void CCapture::AbandonActive(const std::string& strWhy) {
-    if (g_pActiveCapture && !g_pActiveCapture->m_bFinished && g_pActiveCapture->m_strError.empty())
-        g_pActiveCapture->m_strError = strWhy;
 }
 
 std::optional<int> CCapture::ProductionEndFrame(int iFirstFrame, int iFps) {

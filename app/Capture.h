@@ -25,6 +25,7 @@ class CCapture {
 public:
     // The capture the command line asks for, or null. Throws CErrorException* when OUT cannot be written.
     static std::unique_ptr<CCapture> FromOptions();
+    // Not finished (a critical error unwinds the frame loop): the output is not kept.
     ~CCapture();
     CCapture(const CCapture&) = delete;
     CCapture& operator=(const CCapture&) = delete;
@@ -37,8 +38,6 @@ public:
     // reason in Error() when the output could not be completed.
     bool Finish();
     const std::string& Error() const { return m_strError; }
-    // A critical error ends the process during the capture: its output is not kept, and `strWhy` is said.
-    static void AbandonActive(const std::string& strWhy);
 
     // The path of frame `iFrame` in a PNG folder.
     static std::string FramePath(const std::string& strFolder, int iFrame);

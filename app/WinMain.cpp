@@ -195,8 +195,6 @@ int RunWithErrorHandler(int (*body)(HINSTANCE), HINSTANCE hInstance) {
     try {
         return body(hInstance);
     } catch (CErrorException* e) {
-        // The exit hook still finishes a capture under way: one cut short by an error is not kept.
-        CCapture::AbandonActive("a critical error ended it");
         MessageBoxExA(nullptr, e->GetText().c_str(), "CRITICAL ERROR", MB_SYSTEMMODAL | MB_ICONERROR, 0);
         std::exit(kExitFailure);
     }
