@@ -9,8 +9,6 @@
 // once finished whole; a failed or abandoned file leaves nothing behind.
 #include "platform/av/VideoEncoder.h"
 
-#include "platform/win/PartFile.h"
-
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
@@ -21,6 +19,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "platform/win/PartFile.h"
 
 namespace platform::av {
 namespace {
