@@ -31,12 +31,7 @@ HRESULT MusicGraph::Render(const std::string& uri) {
         return VFW_E_CANNOT_RENDER;
     }
     m_volume = volume;
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        m_convert = convert;
-    }
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(&MusicGraph::OnPadAdded), this);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&MusicGraph::OnNoMorePads), this);
+    LinkFirstDecodedStream(decoder, convert, "audio/x-raw");
     Attach(static_cast<GstElement*>(gst_object_ref_sink(pipeline)), /*endFromBus=*/true);
     if (FAILED(Preroll())) {
         Shutdown();
@@ -45,31 +40,6 @@ HRESULT MusicGraph::Render(const std::string& uri) {
     }
     MarkBuilt();
     return S_OK;
-}
-
-void MusicGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
-    auto* graph = static_cast<MusicGraph*>(self);
-    GstElement* convert = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(graph->m_linkMutex);
-        convert = graph->m_convert;
-    }
-    if (!convert) return;
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-    const bool sound = caps && !gst_caps_is_empty(caps) &&
-                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/x-raw");
-    if (caps) gst_caps_unref(caps);
-    // The first sound stream only, as a player takes the first track.
-    if (!sound || graph->m_bSoundLinked.exchange(true)) return;
-    GstPad* sinkPad = gst_element_get_static_pad(convert, "sink");
-    if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) graph->Fail();
-    gst_object_unref(sinkPad);
-}
-
-void MusicGraph::OnNoMorePads(GstElement*, gpointer self) {
-    auto* graph = static_cast<MusicGraph*>(self);
-    if (!graph->m_bSoundLinked) graph->Fail();   // no sound in the file: nothing would ever preroll
 }
 
 HRESULT MusicGraph::PutVolume(long volume) {

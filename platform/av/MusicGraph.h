@@ -3,8 +3,6 @@
 // business: pictures in it (cover art, a video, a picture file given as music) are never decoded to a
 // display, so no video output is ever made; a file without sound fails to render.
 #pragma once
-#include <atomic>
-#include <mutex>
 #include <string>
 
 #include "platform/av/Pipeline.h"
@@ -27,12 +25,6 @@ public:
     HRESULT GetVolume(long* volume) override;
 
 private:
-    static void OnPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
-    static void OnNoMorePads(GstElement* decoder, gpointer self);
-
-    GstElement* m_convert = nullptr;     // the chain's head; read by the decoder's thread under m_linkMutex
-    std::mutex m_linkMutex;
-    std::atomic<bool> m_bSoundLinked{false};
     GstElement* m_volume = nullptr;      // owned by the pipeline
 };
 

@@ -138,4 +138,41 @@ HRESULT Pipeline::Query(bool duration, LONGLONG* value) {
     return S_OK;
 }
 
+void Pipeline::LinkFirstDecodedStream(GstElement* decoder, GstElement* head, const char* szRawKind) {
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_streamHead = head;
+        m_szStreamKind = szRawKind;
+    }
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(&Pipeline::OnPadAdded), this);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&Pipeline::OnNoMorePads), this);
+}
+
+void Pipeline::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
+    auto* graph = static_cast<Pipeline*>(self);
+    GstElement* head = nullptr;
+    const char* szKind = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(graph->m_linkMutex);
+        head = graph->m_streamHead;
+        szKind = graph->m_szStreamKind;
+    }
+    if (!head) return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    const bool wanted = caps && !gst_caps_is_empty(caps) &&
+                        g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), szKind);
+    if (caps) gst_caps_unref(caps);
+    // The first stream of the kind only, as a player takes the first track.
+    if (!wanted || graph->m_bStreamLinked.exchange(true)) return;
+    GstPad* sinkPad = gst_element_get_static_pad(head, "sink");
+    if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) graph->Fail();
+    gst_object_unref(sinkPad);
+}
+
+void Pipeline::OnNoMorePads(GstElement*, gpointer self) {
+    auto* graph = static_cast<Pipeline*>(self);
+    if (!graph->m_bStreamLinked) graph->Fail();
+}
+
 }  // namespace platform::av

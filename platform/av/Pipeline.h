@@ -9,6 +9,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -52,6 +53,10 @@ protected:
     // no callback runs into its members while they go. Safe to call twice.
     void Shutdown();
     void Fail();
+    // Links the first stream `decoder` (a uridecodebin) decodes to `szRawKind` ("audio/x-raw", ...) into
+    // `head`; its other streams stay unlinked. A decoder that ends its streams with none of that kind fails
+    // the graph, as nothing would ever preroll.
+    void LinkFirstDecodedStream(GstElement* decoder, GstElement* head, const char* szRawKind);
     void PushEvent(long code, LONG_PTR param1);
     void PushFailure(std::exception_ptr thrown) { m_events.PushFailure(std::move(thrown)); }
     virtual void OnSeek(GstClockTime) {}
@@ -60,6 +65,8 @@ protected:
 
 private:
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static void OnPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
+    static void OnNoMorePads(GstElement* decoder, gpointer self);
 
     GraphEvents& m_events;
     GstElement* m_pipeline = nullptr;
@@ -72,6 +79,12 @@ private:
     bool m_bPrerolled = false;
     bool m_bFailed = false;
     bool m_bBuilt = false;
+
+    // The decoded stream's link, read by the decoder's thread.
+    std::mutex m_linkMutex;
+    GstElement* m_streamHead = nullptr;      // under m_linkMutex; owned by the pipeline
+    const char* m_szStreamKind = "";         // under m_linkMutex
+    std::atomic<bool> m_bStreamLinked{false};
 };
 
 }  // namespace platform::av

@@ -48,12 +48,8 @@ HRESULT VideoGraph::Build(const std::string& uri) {
     gst_caps_unref(bgr);
     gst_bin_add_many(GST_BIN(pipeline), decoder, convert, sink, nullptr);
     gst_element_link(convert, sink);
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        m_convert = convert;
-    }
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(&VideoGraph::OnPadAdded), this);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&VideoGraph::OnNoMorePads), this);
+    m_convert = convert;
+    LinkFirstDecodedStream(decoder, convert, "video/x-raw");
     if (!m_bFrameClocked) {
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &VideoGraph::OnNewSample;
@@ -62,31 +58,6 @@ HRESULT VideoGraph::Build(const std::string& uri) {
     // Frame-clocked, the end is reported when the puller reaches it, not when the decoder does.
     Attach(static_cast<GstElement*>(gst_object_ref_sink(pipeline)), /*endFromBus=*/!m_bFrameClocked);
     return S_OK;
-}
-
-void VideoGraph::OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
-    auto* graph = static_cast<VideoGraph*>(self);
-    GstElement* convert = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(graph->m_linkMutex);
-        convert = graph->m_convert;
-    }
-    if (!convert) return;
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-    const bool video = caps && !gst_caps_is_empty(caps) &&
-                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/x-raw");
-    if (caps) gst_caps_unref(caps);
-    // The first video stream only; the others, sound included, stay unlinked.
-    if (!video || graph->m_bVideoLinked.exchange(true)) return;
-    GstPad* sinkPad = gst_element_get_static_pad(convert, "sink");
-    if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) graph->Fail();
-    gst_object_unref(sinkPad);
-}
-
-void VideoGraph::OnNoMorePads(GstElement*, gpointer self) {
-    auto* graph = static_cast<VideoGraph*>(self);
-    if (!graph->m_bVideoLinked) graph->Fail();   // no picture in the file: nothing would ever preroll
 }
 
 GstFlowReturn VideoGraph::OnNewSample(GstAppSink* sink, gpointer self) {

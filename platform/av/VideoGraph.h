@@ -42,14 +42,10 @@ private:
     void RestartFrameClock(GstClockTime position);
     void OnSeek(GstClockTime start) override;
 
-    static void OnPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
-    static void OnNoMorePads(GstElement* decoder, gpointer self);
     static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer self);
 
     // Set by Connect before the graph first runs.
-    GstElement* m_convert = nullptr;         // read by the decoder's thread under m_linkMutex
-    std::mutex m_linkMutex;
-    std::atomic<bool> m_bVideoLinked{false};
+    GstElement* m_convert = nullptr;         // the decoded picture's converter; owned by the pipeline
     FileSourcePin* m_pOutPin = nullptr;
     IPin* m_pInPin = nullptr;                // holds a reference
     IMemInputPin* m_pMemInput = nullptr;     // holds a reference
