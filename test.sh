@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lumaris with its tests and runs them.
+# Installs what is missing (scripts/install-deps.sh test), builds Lumaris with its tests, warnings as
+# errors, and runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps.sh test
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIS_WERROR=ON >/dev/null
 cmake --build build/test
 cd build/test
 ctest --output-on-failure -j2 "$@"
