@@ -39,12 +39,13 @@ endif()
 
 # Debian wants every package to carry its copyright and a compressed changelog.
 set(LUMARIS_MAINTAINER "Lumaris developers <lumaris@example.org>")
-file(WRITE ${pkg_dir}/changelog "lumaris (${PROJECT_VERSION}) unstable; urgency=low
+# Written only when its text changes: an up-to-date build has nothing to compress again.
+file(CONFIGURE OUTPUT ${pkg_dir}/changelog CONTENT "lumaris (${PROJECT_VERSION}) unstable; urgency=low
 
   * Packaged with CPack.
 
  -- ${LUMARIS_MAINTAINER}  Tue, 15 Dec 2026 00:00:00 +0000
-")
+" @ONLY)
 add_custom_command(OUTPUT ${pkg_dir}/changelog.gz
   COMMAND gzip -9nkf ${pkg_dir}/changelog
   DEPENDS ${pkg_dir}/changelog
@@ -81,5 +82,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
-add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package/package-test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(package PROPERTIES RESOURCE_LOCK package TIMEOUT 600)
+if(LUMARIS_TESTS)
+  add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package/package-test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(package PROPERTIES RESOURCE_LOCK package TIMEOUT 600)
+endif()
