@@ -23,12 +23,17 @@ add_custom_command(OUTPUT ${pkg_dir}/lumaris.png
   COMMENT "Making the icon from the title card" VERBATIM)
 install(FILES ${pkg_dir}/lumaris.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 
-# The manual page: the program's own --help, with the sections help cannot hold (keys, files).
+# The manual page: the program's own --help, with the sections help cannot hold (keys, files). The page's
+# description is lumaris.h2m's alone (help2man would add the help's first line to it), and its EXIT STATUS
+# is a section of its own: help2man would also keep the help's "Exit status:" paragraph as a part of the
+# examples, so that paragraph goes, up to the next section or part.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   add_custom_command(OUTPUT ${pkg_dir}/lumaris.6
     COMMAND ${HELP2MAN} --section=6 --no-info --version-string=${PROJECT_VERSION} "--name=a real-time 3D demo"
             --include=${CMAKE_SOURCE_DIR}/packaging/lumaris.h2m --output=${pkg_dir}/lumaris.6 $<TARGET_FILE:lumaris>
+    COMMAND sed -i -e "/^\\.SS \"Exit status:\"$/,/^\\.S[HS] /{/^\\.S[HS] /!d;/^\\.SS \"Exit status:\"$/d;}"
+            ${pkg_dir}/lumaris.6
     DEPENDS lumaris ${CMAKE_SOURCE_DIR}/packaging/lumaris.h2m
     COMMENT "Making the manual page" VERBATIM)
   install(FILES ${pkg_dir}/lumaris.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -85,4 +90,9 @@ include(CPack)
 if(LUMARIS_TESTS)
   add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package/package-test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(package PROPERTIES RESOURCE_LOCK package TIMEOUT 600)
+  if(HELP2MAN)
+    # The page as built: one description, one EXIT STATUS, every key the render window takes.
+    add_test(NAME ManualPage COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/manpage-test.sh ${CMAKE_BINARY_DIR}
+             ${CMAKE_SOURCE_DIR})
+  endif()
 endif()
