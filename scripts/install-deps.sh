@@ -105,14 +105,22 @@ enabled() {
 }
 before=$(enabled)
 
-# A busy package manager (another apt, an unattended upgrade) is waited for, up to five minutes. Quiet on
-# success; apt's own words on failure.
+# A busy package manager (another apt, an unattended upgrade) is waited for, up to five minutes: dpkg's lock
+# through apt's own timeout, the package lists' lock (which apt-get update does not wait for) by trying
+# again. Quiet on success; apt's own words on failure.
 apt_get() {
-  if ! apt-get -q -o DPkg::Lock::Timeout=300 "$@" >"$log" 2>&1; then
+  local deadline=$((SECONDS + 300)) said=
+  until apt-get -q -o DPkg::Lock::Timeout=300 "$@" >"$log" 2>&1; do
+    if grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ]; then
+      [ -n "$said" ] || echo "install-deps: waiting for another package manager to finish" >&2
+      said=1
+      sleep 5
+      continue
+    fi
     echo "install-deps: apt-get $1 failed:" >&2
     cat "$log" >&2
     exit 1
-  fi
+  done
 }
 export DEBIAN_FRONTEND=noninteractive
 apt_get update

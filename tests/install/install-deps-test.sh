@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/install-deps.sh: what each set holds (the player's set starts no server), and how an install
-# behaves, with apt-get, dpkg-query, systemctl and id replaced by stubs that write down what they were
+# behaves, with apt-get, dpkg-query, systemctl, id and sleep replaced by stubs that write down what they were
 # asked: one line says what goes in, no service may start meanwhile, a busy apt is waited for, apt's error
 # is shown, and no service the install enabled stays enabled. Usage: install-deps-test.sh SOURCE_FOLDER
 set -euo pipefail
@@ -61,6 +61,11 @@ EOF
 cat >"$bin/apt-get" <<'EOF'
 #!/bin/sh
 echo "apt-get $*" >>"$STUB_LOG"
+if [ -n "${STUB_BUSY:-}" ] && [ ! -e "$STUB_BUSY" ]; then
+  touch "$STUB_BUSY"
+  echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
+  exit 100
+fi
 case " $* " in *" install "*) ;; *) exit 0 ;; esac
 if [ -n "${STUB_FAIL:-}" ]; then
   echo "E: Unable to locate package $STUB_MISSING"
@@ -70,6 +75,10 @@ code=0
 sh "$LUMARIS_POLICY_RC_D" ssh start || code=$?
 echo "policy-rc.d: $code" >>"$STUB_LOG"
 echo "ssh.service enabled enabled" >>"$STUB_ENABLED"
+EOF
+cat >"$bin/sleep" <<'EOF'
+#!/bin/sh
+echo "sleep $*" >>"$STUB_LOG"
 EOF
 cat >"$bin/systemctl" <<'EOF'
 #!/bin/sh
@@ -105,6 +114,14 @@ grep -qxF "policy-rc.d: 101" "$STUB_LOG" || fail "services could start during th
 [ ! -e "$LUMARIS_POLICY_RC_D" ] || fail "policy-rc.d left behind after an install"
 grep -q "^systemctl disable .*ssh.service" "$STUB_LOG" || fail "ssh.service left enabled: $(cat "$STUB_LOG")"
 grep -q "^systemctl disable .*cron.service" "$STUB_LOG" && fail "a service enabled before the install was disabled"
+
+# The package lists locked by another apt: said once, tried again, installed.
+STUB_MISSING="munge" STUB_BUSY=$work/busy install test
+[ "$code" -eq 0 ] || fail "an install after a busy apt: exit $code, $(cat "$work/err")"
+[ "$(cat "$work/err")" = "install-deps: installing munge
+install-deps: waiting for another package manager to finish" ] || fail "a busy apt: stderr \"$(cat "$work/err")\""
+[ "$(grep -c "DPkg::Lock::Timeout=300 update" "$STUB_LOG")" -eq 2 ] && grep -qx "sleep 5" "$STUB_LOG" &&
+  grep -q " install " "$STUB_LOG" || fail "a busy apt not waited for: $(cat "$STUB_LOG")"
 
 STUB_MISSING="munge" STUB_FAIL=1 install run test
 [ "$code" -eq 1 ] || fail "a failed apt-get: exit $code, expected 1"
