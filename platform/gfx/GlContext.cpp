@@ -7,6 +7,7 @@
 
 #include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
+#include "platform/win/WindowImpl.h"
 
 namespace platform::gfx {
 namespace {
@@ -33,13 +34,13 @@ bool GlContext::Create() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    m_home = SDL_CreateWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+    m_home = platform::win::CreateSdlWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!m_home) return false;
     m_context = SDL_GL_CreateContext(m_home);
     if (!m_context || epoxy_gl_version() < 45) {
         if (m_context) SDL_GL_DeleteContext(m_context);
-        SDL_DestroyWindow(m_home);
+        platform::win::DestroySdlWindow(m_home);
         m_context = nullptr;
         m_home = nullptr;
         return false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/win/DialogUnits.h"
+#include "platform/win/WindowImpl.h"
 
 namespace platform::win {
 namespace {
@@ -60,7 +61,7 @@ std::unique_ptr<DialogWindow> DialogWindow::Create(HWND dialog) {
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (t.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
-    SDL_Window* window = SDL_CreateWindow(t.caption, x, y, w, h, flags);
+    SDL_Window* window = CreateSdlWindow(t.caption, x, y, w, h, flags);
     if (!window) return nullptr;
     return std::unique_ptr<DialogWindow>(new DialogWindow(dialog, window));
 }
@@ -74,7 +75,7 @@ DialogWindow::~DialogWindow() {
         ImGui::DestroyContext(m_imgui);
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
-    SDL_DestroyWindow(m_window);
+    DestroySdlWindow(m_window);
 }
 
 bool DialogWindow::Start(SDL_GLContext gl) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/win/Dialog.h"
 #include "platform/win/Platform.h"
@@ -22,6 +23,8 @@ bool g_headless = false;
 bool g_videoUp = false;
 bool g_noDisplay = false;   // headless because no display was there, not because it was asked for
 constexpr LPARAM kShiftBit = LPARAM{1} << 25;   // unused by Win32 in key messages: the shift state
+
+std::vector<SDL_Window*> g_kept;   // destroyed as far as the program knows, hidden (see DestroySdlWindow)
 
 bool Alive(HWND hwnd) { return std::find(g_windows.begin(), g_windows.end(), hwnd) != g_windows.end(); }
 
@@ -151,6 +154,21 @@ bool EnsureVideo() {
     return g_videoUp;
 }
 
+SDL_Window* CreateSdlWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
+    return SDL_CreateWindow(title, x, y, w, h, flags);
+}
+
+void DestroySdlWindow(SDL_Window* window) {
+    if (!window) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "wayland") {
+        SDL_HideWindow(window);
+        g_kept.push_back(window);
+        return;
+    }
+    SDL_DestroyWindow(window);
+}
+
 SDL_Window* SdlWindowOf(HWND hwnd) { return hwnd ? hwnd->sdl : nullptr; }
 void DropMessagesFor(HWND hwnd) {
     std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
@@ -189,7 +207,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     const int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     const int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", px, py, std::max(width, 1), std::max(height, 1), flags);
+    SDL_Window* sdl = CreateSdlWindow(title ? title : "", px, py, std::max(width, 1), std::max(height, 1), flags);
     if (!sdl) {
         SetLastError(1400);
         return nullptr;
@@ -222,7 +240,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (hwnd->onDestroy) hwnd->onDestroy();
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), hwnd));
     std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-    if (hwnd->sdl) SDL_DestroyWindow(hwnd->sdl);
+    DestroySdlWindow(hwnd->sdl);
     delete hwnd;
     return TRUE;
 }

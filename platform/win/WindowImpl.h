@@ -34,6 +34,14 @@ SDL_Window* SdlWindowOf(HWND hwnd);
 using EventHook = std::function<bool(const SDL_Event&)>;
 void SetEventHook(EventHook hook);
 
+// Every SDL window of the program is made and destroyed through these. On Wayland with libdecor, SDL 2.26
+// crashes in libdecor's configure callback of a window made after one was destroyed while others lived, or
+// made shortly before one was destroyed; hiding never trips it. There a destroyed window is only hidden and
+// kept until the process ends (the program destroys two windows in a run: the setup dialog's and, on F1,
+// the windowed render window).
+SDL_Window* CreateSdlWindow(const char* title, int x, int y, int w, int h, unsigned flags);
+void DestroySdlWindow(SDL_Window* window);
+
 // Windows alive, in creation order.
 const std::vector<HWND>& AllWindows();
 
