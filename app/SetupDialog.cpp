@@ -96,8 +96,11 @@ INT_PTR SetupDialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM) {
             }
             if (wParam == IDCANCEL) ExitProcess(0);
             return TRUE;
-        case WM_DESTROY:
         case WM_CLOSE:
+            // A window manager gives the dialog a close box (and Alt+F4): closing it is Cancel, not OK.
+            ExitProcess(0);
+            return TRUE;
+        case WM_DESTROY:
             EndDialog(hWnd, 0);
             return TRUE;
         default:

@@ -37,6 +37,9 @@ TEST=(
   lintian desktop-file-utils man-db
   # test
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales nlohmann-json3-dev
+  # a Wayland compositor (weston, inside Xvfb) with libdecor's decorations, where the program runs on SDL's
+  # wayland driver; a small window manager (openbox) whose close box wmctrl presses; xdotool moves the pointer
+  weston libdecor-0-plugin-1-cairo openbox wmctrl xdotool
 )
 CI=(
   # sanitizer builds and libFuzzer targets

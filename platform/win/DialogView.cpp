@@ -123,6 +123,16 @@ void DialogView::DialogGone(HWND dialog) {
 }
 
 bool DialogView::TakeEvent(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) {
+        // The session asks the program to end while a modal dialog waits: the dialog is closed.
+        bool taken = false;
+        for (const auto& w : m_windows)
+            if (const DialogState* s = DialogOf(w->Dialog()); s && s->modal && !s->ended) {
+                PostMessageA(w->Dialog(), WM_CLOSE, 0, 0);
+                taken = true;
+            }
+        return taken;
+    }
     const Uint32 id = WindowIdOf(e);
     if (!id) return false;
     DialogWindow* window = nullptr;

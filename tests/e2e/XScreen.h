@@ -10,7 +10,8 @@
 
 class XServer {
 public:
-    XServer();    // starts Xvfb with one 1280 x 1024 x 24 screen on a free display
+    // Starts Xvfb with one screen of `size` ("1280x1024") at 24 bits on a free display.
+    explicit XServer(const char* size = "1280x1024");
     ~XServer();   // stops it
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
