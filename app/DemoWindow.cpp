@@ -1,5 +1,7 @@
 #include "app/DemoWindow.h"
 
+#include <algorithm>
+
 #include "app/ComposingTools.h"
 #include "app/TimelineControl.h"
 #include "app/WinMain.h"
@@ -64,13 +66,32 @@ bool CDemoWindow::IniWindow(bool bFullscreen) {
 
     if (m_bFullscreen) {
         ShowCursor(FALSE);
-    } else if (!SetWindowPos(m_hWnd, nullptr, kWindowedX, kWindowedY, 0, 0, SWP_NOSIZE)) {
+    } else if (POINT pt = WindowedPlace(); !SetWindowPos(m_hWnd, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE)) {
         g_Log.LogLastError("SetWindowPos");
         g_Log.EndScope();
         return false;
     }
     g_Log.EndScope();
     return true;
+}
+
+// At (230, 230) where the window fits on the screen's usable area, else centred on it; a window larger
+// than that area starts at its edge, so its title bar stays on the screen, and the log says so.
+POINT CDemoWindow::WindowedPlace() const {
+    RECT area{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return POINT{kWindowedX, kWindowedY};
+    const LONG lWidth = area.right - area.left, lHeight = area.bottom - area.top;
+    if (kWindowedX + GetWidth() <= area.right && kWindowedY + GetHeight() <= area.bottom && kWindowedX >= area.left &&
+        kWindowedY >= area.top)
+        return POINT{kWindowedX, kWindowedY};
+    if (GetWidth() > lWidth || GetHeight() > lHeight)
+        g_Log.Append("- The window is larger than the screen's usable area of ")
+            .AppendInt(static_cast<int>(lWidth))
+            .Append(" x ")
+            .AppendInt(static_cast<int>(lHeight))
+            .EndLine(g_cEndLine);
+    return POINT{area.left + std::max<LONG>(0, (lWidth - GetWidth()) / 2),
+                 area.top + std::max<LONG>(0, (lHeight - GetHeight()) / 2)};
 }
 
 bool CDemoWindow::InitDevice() {

@@ -24,6 +24,8 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
 
 private:
+    POINT WindowedPlace() const;
+
     HINSTANCE m_hInstance;
     HWND m_hWnd;
     std::string m_strTitle;

@@ -277,6 +277,15 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     return TRUE;
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* param, UINT) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (action != SPI_GETWORKAREA || !param || IsHeadless() || !EnsureVideo() || SDL_GetDisplayUsableBounds(0, &r) != 0 ||
+        r.w <= 0 || r.h <= 0)
+        return FALSE;
+    *static_cast<RECT*>(param) = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+    return TRUE;
+}
+
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     if (!Alive(hwnd)) return FALSE;
     hwnd->title = text ? text : "";

@@ -218,6 +218,9 @@ BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL UpdateWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// SPI_GETWORKAREA: the primary screen's usable area (without panels and docks) into the RECT at `param`.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT winIni);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 HWND SetActiveWindow(HWND hwnd);
 int ShowCursor(BOOL show);
