@@ -259,12 +259,15 @@ constexpr Pose kUpper{0.1f, 2.3f, 3.0f, 0.5f, 2.9f, 0.3f, 0.0f, -0.5f, -0.2f, -2
 constexpr Pose kFallen{-1.45f, -1.9f, -2.2f, -1.5f, -1.2f, -0.9f, -1.1f, -1.3f, -1.4f, 30};
 constexpr Pose kVictory{0.0f, 2.6f, 3.1f, 2.9f, 3.05f, 0.25f, 0.0f, -0.25f, 0.0f, -2};
 
+// Every field of a pose, so that a blend names each one (the fields are not an array to walk through).
+constexpr float Pose::*kPoseFields[] = {&Pose::lean,      &Pose::frontUpper, &Pose::frontLower, &Pose::backUpper,
+                                        &Pose::backLower, &Pose::frontThigh, &Pose::frontShin,  &Pose::backThigh,
+                                        &Pose::backShin,  &Pose::drop};
+static_assert(sizeof(kPoseFields) / sizeof(kPoseFields[0]) * sizeof(float) == sizeof(Pose), "a field is missing");
+
 Pose Blend(const Pose& a, const Pose& b, float t) {
-    const float* pa = &a.lean;
-    const float* pb = &b.lean;
     Pose out;
-    float* po = &out.lean;
-    for (int i = 0; i < 10; ++i) po[i] = Lerp(pa[i], pb[i], t);
+    for (float Pose::*field : kPoseFields) out.*field = Lerp(a.*field, b.*field, t);
     return out;
 }
 
