@@ -132,6 +132,16 @@ void GlContext::ProgramDeleted(GLuint program) {
     m_programs.ProgramDeleted(program);
 }
 
+void GlContext::VertexArrayDeleted(GLuint vao) {
+    m_state.VertexArrayDeleted(vao);
+    std::erase_if(m_vertexArrays, [vao](const auto& entry) { return entry.second == vao; });
+}
+
+void GlContext::SamplerDeleted(GLuint sampler) {
+    m_state.SamplerDeleted(sampler);
+    std::erase_if(m_samplers, [sampler](const auto& entry) { return entry.second == sampler; });
+}
+
 void DeleteGl(std::function<void()> deletion) {
     GlContext* c = GlContext::Get();
     if (!c) return;

@@ -61,6 +61,9 @@ public:
     void TextureDeleted(GLuint texture) { m_state.TextureDeleted(texture); }
     void FramebufferDeleted(GLuint fbo) { m_state.FramebufferDeleted(fbo); }
     void ProgramDeleted(GLuint program);
+    // Also for the context's own samplers and vertex arrays: the cache that made them lets go of the name.
+    void VertexArrayDeleted(GLuint vao);
+    void SamplerDeleted(GLuint sampler);
 
 private:
     GlContext() = default;

@@ -139,6 +139,17 @@ void GlState::ProgramDeleted(GLuint program) {
     if (m_program == program) m_program = kUnknown;
 }
 
+void GlState::VertexArrayDeleted(GLuint vao) {
+    // GL binds array 0 in its place; a new array of that name starts with nothing bound.
+    if (m_vao == vao) m_vao = 0;
+    m_arrays.erase(vao);
+}
+
+void GlState::SamplerDeleted(GLuint sampler) {
+    for (GLuint& bound : m_samplers)
+        if (bound == sampler) bound = 0;
+}
+
 void GlState::Sampler(int unit, GLuint sampler) {
     if (m_samplers[unit] == sampler) return;
     glBindSampler(unit, sampler);

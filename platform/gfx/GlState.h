@@ -36,12 +36,16 @@ public:
     void FramebufferDeleted(GLuint fbo);
     void BufferDeleted(GLuint buffer);
     void ProgramDeleted(GLuint program);
+    void VertexArrayDeleted(GLuint vao);
+    void SamplerDeleted(GLuint sampler);
     void FlatFirstVertex(bool first);
     void Wireframe(bool on);
 
     GLuint CurrentProgram() const { return m_program; }
     GLuint CurrentTexture(int unit) const { return m_textures[unit]; }
     GLuint CurrentDrawFramebuffer() const { return m_drawFbo; }
+    GLuint CurrentVertexArray() const { return m_vao; }
+    GLuint CurrentSampler(int unit) const { return m_samplers[unit]; }
 
 private:
     static constexpr GLuint kUnknown = 0xFFFFFFFFu;

@@ -1,6 +1,8 @@
-// The device's GL state cache forgets textures and framebuffers once they are deleted: GL has unbound
-// them, and a driver may give their names to new objects, which must then really be bound.
+// The device's GL state cache forgets every kind of object it keeps once one is deleted: GL has unbound
+// it, and a driver may give its name to a new object, which must then really be bound.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "GfxTestDevice.h"
 #include "platform/gfx/GlContext.h"
@@ -36,6 +38,64 @@ TEST(GlState, ADeletedTextureOrFramebufferIsNoLongerTakenForBound) {
     EXPECT_EQ(bound, 0) << "what GL holds, as the cache now says";
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
+}
+
+// Mesa hands freed names out again when asked to before the context is made (force_gl_names_reuse: for
+// samplers, not vertex arrays); the whole suite runs that way.
+const bool kNamesReused = setenv("force_gl_names_reuse", "true", 0) == 0;
+
+// A vertex array and a sampler deleted while bound, through the context's hooks: the cache says what GL
+// now holds (nothing), and the next objects made, which may carry the freed names, are bound for real.
+TEST(GlState, ANewVertexArrayOrSamplerInADeletedOnesPlaceIsBoundForReal) {
+    ASSERT_TRUE(kNamesReused);
+    TestDevice t;
+    ASSERT_TRUE(t.dev);
+    GlContext* context = GlContext::Get();
+    auto& state = context->State();
+    GLuint buffer = 0;
+    glCreateBuffers(1, &buffer);
+    glNamedBufferStorage(buffer, 64, nullptr, 0);
+    GLint bound = -1;
+
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    state.VertexArray(vao);
+    state.VertexBuffer(vao, buffer, 0, 16);
+    glDeleteVertexArrays(1, &vao);
+    context->VertexArrayDeleted(vao);
+    EXPECT_EQ(state.CurrentVertexArray(), 0u) << "GL has bound array 0 in its place";
+    GLuint nextVao = 0;
+    glCreateVertexArrays(1, &nextVao);
+    state.VertexArray(nextVao);
+    state.VertexBuffer(nextVao, buffer, 0, 16);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(nextVao));
+    glGetVertexArrayIndexediv(nextVao, 0, GL_VERTEX_BINDING_BUFFER, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(buffer)) << "the new array's binding 0, set for real";
+
+    GLuint sampler = 0;
+    glCreateSamplers(1, &sampler);
+    state.Sampler(2, sampler);
+    glDeleteSamplers(1, &sampler);
+    context->SamplerDeleted(sampler);
+    EXPECT_EQ(state.CurrentSampler(2), 0u) << "GL has unbound it";
+    GLuint nextSampler = 0;
+    glCreateSamplers(1, &nextSampler);
+    ASSERT_EQ(nextSampler, sampler) << "the driver gives the freed name out again";
+    state.Sampler(2, nextSampler);
+    glActiveTexture(GL_TEXTURE2);
+    glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(bound, static_cast<GLint>(nextSampler)) << "the new sampler of that name, bound for real";
+
+    state.VertexArray(0);
+    state.Sampler(2, 0);
+    glDeleteVertexArrays(1, &nextVao);
+    context->VertexArrayDeleted(nextVao);
+    glDeleteSamplers(1, &nextSampler);
+    context->SamplerDeleted(nextSampler);
+    glDeleteBuffers(1, &buffer);
+    context->BufferDeleted(buffer);
 }
 
 }  // namespace
