@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/gfx/GlContext.h"
 
@@ -43,6 +44,15 @@ const FormatInfo kFormats[] = {
 
 int SquishFlags(D3DFORMAT f) {
     return f == D3DFMT_DXT1 ? squish::kDxt1 : f == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+}
+
+// GL is the main thread's; another thread (the video renderer) only writes CPU copies. What would have
+// to call GL anywhere else is refused, and said.
+bool OnGlThread(const char* operation) {
+    const GlContext* c = GlContext::Get();
+    if (c && c->OnMainThread()) return true;
+    OutputDebugStringA((std::string("gfx: ") + operation + " would call GL off the main thread: refused").c_str());
+    return false;
 }
 
 std::uint64_t g_frame = 1;                  // frames presented so far, plus one
@@ -178,6 +188,7 @@ void TextureStore::ReleaseCpuCopy() {
     GlContext* c = GlContext::Get();
     // Only copies that GL can give back byte for byte: plain 32-bit texels.
     if (!Valid() || !c || m_info->compressed || m_info->blockBytes != 4) return;
+    if (!OnGlThread("ReleaseCpuCopy")) return;
     std::lock_guard lock(m_mutex);
     for (const Level& lv : m_level)
         if (lv.locked >= 0) return;
@@ -213,20 +224,17 @@ void TextureStore::RestoreCpuCopy() {
 HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (!locked || !Valid() || level >= m_levels || face >= m_faces) return D3DERR_INVALIDCALL;
     const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
+    // Every flag and copy is read under the mutex: the main thread may free or restore the copy meanwhile.
+    std::unique_lock hold(m_mutex);
     if (m_cpuReleased) {
-        std::lock_guard lock(m_mutex);
-        if (m_cpuReleased) {
-            RestoreCpuCopy();
-            m_releaseAfterReading = readOnly;
-        }
+        // The texels are in GL only: reading them back is for the main thread.
+        if (!OnGlThread("LockRect")) return D3DERR_INVALIDCALL;
+        RestoreCpuCopy();
+        m_releaseAfterReading = readOnly;
     }
     Level& lv = m_level[level];
     if (lv.data[face].empty()) return D3DERR_INVALIDCALL;   // render targets and default-pool textures
-    m_mutex.lock();
-    if (lv.locked >= 0) {
-        m_mutex.unlock();
-        return D3DERR_INVALIDCALL;
-    }
+    if (lv.locked >= 0) return D3DERR_INVALIDCALL;
     const UINT pitch = RowPitch(*m_info, lv.width);
     std::size_t offset = 0;
     if (rect) {
@@ -240,7 +248,8 @@ HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const 
     if (!readOnly) m_releaseAfterReading = false;
     locked->Pitch = static_cast<INT>(pitch);
     locked->pBits = lv.data[face].data() + offset;
-    return D3D_OK;   // the mutex stays held until UnlockRect
+    hold.release();   // the mutex stays held until UnlockRect
+    return D3D_OK;
 }
 
 HRESULT TextureStore::Unlock(UINT face, UINT level) {
@@ -251,7 +260,8 @@ HRESULT TextureStore::Unlock(UINT face, UINT level) {
         std::lock_guard probe(m_mutex);   // recursive: also fine for the locking thread
         if (lv.locked != static_cast<int>(face)) return D3DERR_INVALIDCALL;
         lv.locked = -1;
-        release = m_releaseAfterReading;
+        // Freeing the copy again calls GL: another thread leaves it for the main thread's next read.
+        release = m_releaseAfterReading && GlContext::Get()->OnMainThread();
         if (!lv.readOnly) {
             lv.dirty[face] = true;
             if (level == 0 && (m_usage & D3DUSAGE_AUTOGENMIPMAP)) m_regenerate = true;

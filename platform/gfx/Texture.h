@@ -1,7 +1,8 @@
 // 2D and cube textures, and the surfaces they and the device hand out.
 // Lockable textures keep a CPU copy of every level. LockRect takes the texture's mutex and UnlockRect
 // gives it back; the main thread uploads dirty levels under the same mutex before drawing, so another
-// thread (the video renderer) may write frames while the main thread draws.
+// thread (the video renderer) may write frames while the main thread draws. Only the main thread calls
+// GL: a lock that would need it (the copy was freed, ReleaseCpuCopy) is refused on any other thread.
 #pragma once
 #include <epoxy/gl.h>
 
@@ -111,7 +112,7 @@ private:
     std::atomic<bool> m_dirty{false};
     bool m_regenerate = false;
     bool m_shared = false;
-    std::atomic<bool> m_cpuReleased{false};
+    bool m_cpuReleased = false;           // the copy is in GL only (ReleaseCpuCopy); read and set under m_mutex
     bool m_releaseAfterReading = false;   // the copy was read back for read-only locks: free it after them
     static inline std::atomic<std::size_t> s_live{0};
 };

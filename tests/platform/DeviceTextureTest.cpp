@@ -1,9 +1,12 @@
 // Textures through the fixed-function stage 0, render targets, sampler states and managed uploads.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "GfxTestDevice.h"
+#include "platform/gfx/Texture.h"
 
 using gfxtest::DrawQuad;
 using gfxtest::FullScreenQuad;
@@ -331,6 +334,32 @@ TEST(DeviceTexture, LockFromAnotherThreadIsUploadedBeforeTheNextDraw) {
     t.dev->EndScene();
     EXPECT_EQ(t.Frame().At(5, 5), 0xFF00FF00u);
     t.dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// A texture whose copy lives in GL only (ReleaseCpuCopy) can be locked on the main thread alone: reading the
+// texels back calls GL. Another thread's lock is refused and said, and the texels stay as they were.
+TEST(DeviceTexture, LockThatWouldCallGlOffTheMainThreadIsRefused) {
+    TestDevice t;
+    IDirect3DTexture9* tex = MakeTexture(t.dev, 4, 4, std::vector<D3DCOLOR>(16, 0xFF0000FF));
+    platform::gfx::StoreOf(tex)->ReleaseCpuCopy();
+    std::vector<std::string> said;
+    platform::win::SetDebugOutput([&said](const char* text) { said.emplace_back(text); });
+    HRESULT elsewhere = D3D_OK;
+    std::thread other([tex, &elsewhere] {
+        D3DLOCKED_RECT r{};
+        elsewhere = tex->LockRect(0, &r, nullptr, D3DLOCK_READONLY);
+        if (elsewhere == D3D_OK) tex->UnlockRect(0);
+    });
+    other.join();
+    platform::win::SetDebugOutput({});
+    EXPECT_EQ(elsewhere, D3DERR_INVALIDCALL);
+    EXPECT_EQ(said, std::vector<std::string>{"gfx: LockRect would call GL off the main thread: refused"});
+
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(tex->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const D3DCOLOR*>(r.pBits)[5], 0xFF0000FFu);   // read back from GL, here
+    EXPECT_EQ(tex->UnlockRect(0), D3D_OK);
     tex->Release();
 }
 
