@@ -9,6 +9,7 @@
 
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/StateTables.h"
 #include "platform/gfx/Texture.h"
@@ -18,6 +19,7 @@
 namespace platform::gfx {
 
 Device* Device::Create(IDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& parameters) {
+    const GlOperation op("CreateDevice");
     GlContext* c = GlContext::Get();
     if (!c) return nullptr;
     SDL_Window* sdl = platform::win::SdlWindowOf(window);
@@ -63,6 +65,7 @@ Device::Device(IDirect3D9* d3d, HWND window, SDL_Window* sdl, const D3DPRESENT_P
 }
 
 Device::~Device() {
+    const GlOperation op("Release");
     m_link->device = nullptr;
     for (auto& t : m_textures)
         if (t) t->Release();
@@ -188,6 +191,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
 }
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    const GlOperation op("Clear");
     if (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depth) return D3DERR_INVALIDCALL;
     m_context->Ensure();
@@ -238,6 +242,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 HRESULT Device::BeginScene() {
     if (m_inScene) return D3DERR_INVALIDCALL;
     m_inScene = true;
+    const GlOperation op("BeginScene");
     m_context->Ensure();
     m_context->Flush();
     return D3D_OK;
@@ -250,6 +255,9 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
+    // The frame's calls are done: a fault among them ends the run before it is shown.
+    EndRunAfterGlFault();
+    const GlOperation op("Present");
     TextureStore::NextFrame();
     if (m_inScene) return D3DERR_INVALIDCALL;
     MakeCurrent();
@@ -284,6 +292,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
 // ---- targets ------------------------------------------------------------------------------------
 
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+    const GlOperation op("SetRenderTarget");
     auto* s = static_cast<Surface*>(surface);
     auto sameSize = [](const Surface* a, const Surface* b) {
         return a->Desc().Width == b->Desc().Width && a->Desc().Height == b->Desc().Height;
@@ -353,6 +362,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
 
 HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                             const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    const GlOperation op("StretchRect");
     auto* from = static_cast<Surface*>(source);
     auto* to = static_cast<Surface*>(dest);
     if (!from || !to || from == to || filter > D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;

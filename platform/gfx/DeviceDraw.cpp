@@ -1,11 +1,11 @@
 // The device's draw path: the vertex inputs, the raster and sampler states applied through the context's
 // cache, the fixed-function program or the effect pass in force, its uniforms, and the draw calls.
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
 
@@ -165,25 +165,23 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
         glDrawArrays(prim.mode, static_cast<GLint>(startVertex), prim.vertices);
     }
     m_throttle.Drawn(static_cast<std::uint64_t>(prim.vertices));
-#ifndef NDEBUG
-    // Debug builds only: a GL error here means the state mapping above is wrong.
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
-        std::fprintf(stderr, "gfx: GL error 0x%x after a draw\n", error);
-#endif
     return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    const GlOperation op("DrawPrimitive");
     return Draw(type, primitiveCount, startVertex, nullptr, 0, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT, UINT, UINT startIndex,
                                      UINT primitiveCount) {
+    const GlOperation op("DrawIndexedPrimitive");
     if (!m_indices) return D3DERR_INVALIDCALL;
     return Draw(type, primitiveCount, 0, m_indices, baseVertexIndex, startIndex);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    const GlOperation op("DrawPrimitiveUP");
     const GlPrimitive prim = GlPrimitiveOf(type, primitiveCount);
     if (!vertices || !prim.mode || stride == 0) return D3DERR_INVALIDCALL;
     m_context->Ensure();

@@ -2,12 +2,14 @@
 #include <vector>
 
 #include "platform/gfx/Device.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/gfx/Texture.h"
 
 namespace platform::gfx {
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                    HANDLE*) {
+    const GlOperation op("CreateVertexBuffer");
     if (!buffer || length == 0) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     auto* b = new VertexBuffer(m_link, length, usage, fvf, pool);
@@ -21,6 +23,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DIndexBuffer9** buffer, HANDLE*) {
+    const GlOperation op("CreateIndexBuffer");
     if (!buffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     auto* b = new IndexBuffer(m_link, length, usage, format, pool);
@@ -34,6 +37,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture9** texture, HANDLE*) {
+    const GlOperation op("CreateTexture");
     if (!texture || width == 0 || height == 0 || !FindFormat(format)) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -48,6 +52,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 
 HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DCubeTexture9** texture, HANDLE*) {
+    const GlOperation op("CreateCubeTexture");
     if (!texture || edgeLength == 0 || !FindFormat(format)) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     *texture = nullptr;

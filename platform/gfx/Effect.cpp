@@ -20,6 +20,7 @@
 #include "platform/gfx/EffectParser.h"
 #include "platform/gfx/FixedFunction.h"
 #include "platform/gfx/GlContext.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/gfx/Texture.h"
 
 namespace platform::gfx {
@@ -380,6 +381,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* srcData, UINT src
     std::vector<D3DXMACRO> macros;
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) macros.push_back(*m);
     std::string message;
+    const platform::gfx::GlOperation op("D3DXCreateEffect");
     try {
         auto* e = new platform::gfx::Effect(
             device, platform::gfx::ParseEffectText(static_cast<const char*>(srcData), srcDataLen));

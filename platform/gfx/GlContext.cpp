@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/gfx/GlDebug.h"
 #include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
@@ -34,10 +35,14 @@ bool GlContext::Create() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // A debug context promises the driver's messages (Mesa sends them to any context once asked).
+    const bool debug = GlDebugEnabled();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, debug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
     m_home = platform::win::CreateSdlWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!m_home) return false;
     m_context = SDL_GL_CreateContext(m_home);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);   // the dialogs' contexts are made as before
     if (!m_context || epoxy_gl_version() < 45) {
         if (m_context) SDL_GL_DeleteContext(m_context);
         platform::win::DestroySdlWindow(m_home);
@@ -46,6 +51,7 @@ bool GlContext::Create() {
         return false;
     }
     m_current = m_home;
+    if (debug) InstallGlDebug();
     SDL_GL_SetSwapInterval(0);   // presentation never waits for the retrace
     m_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -146,6 +152,7 @@ void DeleteGl(std::function<void()> deletion) {
     GlContext* c = GlContext::Get();
     if (!c) return;
     if (c->OnMainThread()) {
+        const GlOperation op("Release");
         c->Ensure();
         deletion();
     } else {

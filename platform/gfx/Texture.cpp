@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gfx/GlContext.h"
+#include "platform/gfx/GlDebug.h"
 
 namespace platform::gfx {
 
@@ -229,6 +230,7 @@ HRESULT TextureStore::Lock(UINT face, UINT level, D3DLOCKED_RECT* locked, const 
     if (m_cpuReleased) {
         // The texels are in GL only: reading them back is for the main thread.
         if (!OnGlThread("LockRect")) return D3DERR_INVALIDCALL;
+        const GlOperation op("LockRect");
         RestoreCpuCopy();
         m_releaseAfterReading = readOnly;
     }
@@ -269,7 +271,10 @@ HRESULT TextureStore::Unlock(UINT face, UINT level) {
         }
     }
     m_mutex.unlock();   // the hold taken by LockRect
-    if (release) ReleaseCpuCopy();   // refuses while another level is locked
+    if (release) {
+        const GlOperation op("UnlockRect");
+        ReleaseCpuCopy();   // refuses while another level is locked
+    }
     return D3D_OK;
 }
 

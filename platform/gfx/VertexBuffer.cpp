@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gfx/GlContext.h"
+#include "platform/gfx/GlDebug.h"
 
 namespace platform::gfx {
 
@@ -38,6 +39,7 @@ HRESULT GlBuffer::Unlock() {
     if (!m_locked) return D3DERR_INVALIDCALL;
     m_locked = false;
     if (m_lockSize && m_buffer) {
+        const GlOperation op("Unlock");
         GlContext::Get()->Ensure();
         glNamedBufferSubData(m_buffer, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
     }

@@ -92,4 +92,15 @@ TEST(Production, PlaysFromTheLoadingScreenToTheEndWithEachSceneInItsPlace) {
     EXPECT_GT(at["150"].Mean(), 10.0);
 }
 
+// Every scene, effect and video frame of the production at a small mode, with the driver reporting each GL
+// fault at its call: none is reported, and the run ends as it always does (exit code 0 at the production's
+// end: nothing else ends this run).
+TEST(Production, PlaysToTheEndWithoutAGlFault) {
+    const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 5 --gl-debug");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("GL fault"), std::string::npos) << r.stderrText;
+    for (const std::string& line : r.logLines) EXPECT_NE(line.rfind("gfx: GL ", 0), 0u) << line;
+    EXPECT_TRUE(InOrder(r.logLines, {"-- Loading tick: 35", "- Starting the DirectShow graph!"}));
+}
+
 }  // namespace
