@@ -89,7 +89,7 @@ include(CPack)
 
 if(LUMARIS_TESTS)
   add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package/package-test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(package PROPERTIES RESOURCE_LOCK package TIMEOUT 600)
+  set_tests_properties(package PROPERTIES RESOURCE_LOCK package TIMEOUT 600 ENVIRONMENT LUMARIS_GL_DEBUG=1)
   if(HELP2MAN)
     # The page as built: one description, one EXIT STATUS, every key the render window takes.
     add_test(NAME ManualPage COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/manpage-test.sh ${CMAKE_BINARY_DIR}

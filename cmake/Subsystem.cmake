@@ -30,6 +30,22 @@ function(lumaris_test_folder name)
     target_link_libraries(test_${name} PRIVATE X11)
   endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "LUMARIS_BIN=$<TARGET_FILE:lumaris>;SDL_VIDEODRIVER=offscreen" DISCOVERY_TIMEOUT 60)
+  # The tests' environment comes with lumaris_test_environment(): a list given here as PROPERTIES would be
+  # split into properties of their own on the way to the tests.
+  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60)
+  set_property(DIRECTORY APPEND PROPERTY LUMARIS_TEST_LISTS test_${name}_TESTS)
+endfunction()
+
+# Every test the folders' executables hold runs with the program's path, SDL's offscreen driver and the
+# driver's GL debug messages (a GL fault fails the test: platform/gfx/GlDebug.h). Applied by a script that
+# ctest reads after the discovered tests.
+function(lumaris_test_environment)
+  get_property(lists DIRECTORY PROPERTY LUMARIS_TEST_LISTS)
+  set(environment "LUMARIS_BIN=$<TARGET_FILE:lumaris>;SDL_VIDEODRIVER=offscreen;LUMARIS_GL_DEBUG=1")
+  set(script "")
+  foreach(list ${lists})
+    string(APPEND script "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/test_environment.cmake CONTENT "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/test_environment.cmake)
 endfunction()
