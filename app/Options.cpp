@@ -237,8 +237,7 @@ int ParseCommandLine(int argc, char** argv) {
     auto* optBenchmark = app.add_flag("--benchmark", o.bBenchmark,
                                       "run headless at a fixed step and print frame-time statistics (not with --capture)");
     app.add_flag("--profile", o.bProfile, "log the time of each stage of the frame every few seconds");
-    app.add_flag("--gl-debug", o.bGlDebug,
-                 "log every GL error (and undefined or deprecated use) with the call that raised it; exit code 1 after one");
+    app.add_flag("--gl-debug", o.bGlDebug, "log each GL error, undefined or deprecated use with its call; then exit 1");
     auto* optCapture = app.add_option("--capture", o.strCapture,
                                       "render offline to OUT: .mkv/.mp4 video with the music, or a folder of PNG frames")
                            ->type_name("OUT")
