@@ -30,9 +30,17 @@ function(lumaris_test_folder name)
     target_link_libraries(test_${name} PRIVATE X11)
   endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # The quick tier (`ctest -L quick`) is every folder's tests but e2e's: unit and pixel tests inside their
+  # own process, with no server, X server, root, package or run of the program. e2e runs those, so a test
+  # lands in the full tier by being written there; tests/tiers/check-quick.sh keeps the rest honest.
+  set(tier quick)
+  if(name STREQUAL "e2e")
+    set(tier e2e)
+  endif()
   # The tests' environment comes with lumaris_test_environment(): a list given here as PROPERTIES would be
   # split into properties of their own on the way to the tests.
-  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin PROPERTIES LABELS ${tier}
+    DISCOVERY_TIMEOUT 60)
   set_property(DIRECTORY APPEND PROPERTY LUMARIS_TEST_LISTS test_${name}_TESTS)
 endfunction()
 
