@@ -65,8 +65,9 @@ private:
     CStageBars& m_Bars;
 };
 
+// The bars' quarters are told on the profile's own clock, which times the frames they show.
 double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(GetStageProfile().Now().time_since_epoch()).count();
 }
 }  // namespace
 

@@ -47,7 +47,7 @@ void CStageProfile::BeginFrame() {
     m_eCurrent = STAGE_OTHER;
     m_bInFrame = m_bOn;
     if (!m_bInFrame && m_fSampleEvery > 0) {
-        const Clock::time_point tNow = Clock::now();
+        const Clock::time_point tNow = m_Now();
         if (std::chrono::duration<double>(tNow - m_tLastSample).count() >= m_fSampleEvery) {
             m_tLastSample = tNow;
             m_bInFrame = true;
@@ -55,7 +55,7 @@ void CStageProfile::BeginFrame() {
     }
     if (!m_bInFrame) return;
     platform::gfx::FinishGpuWork(GetDevice());
-    m_tStageStart = Clock::now();
+    m_tStageStart = m_Now();
 }
 
 void CStageProfile::Charge(Clock::time_point tNow) {
@@ -67,7 +67,7 @@ EStage CStageProfile::Switch(EStage eStage) {
     const EStage ePrevious = m_eCurrent;
     if (m_bInFrame && eStage != m_eCurrent) {
         platform::gfx::FinishGpuWork(GetDevice());
-        Charge(Clock::now());
+        Charge(m_Now());
     }
     m_eCurrent = eStage;
     return ePrevious;
@@ -76,7 +76,7 @@ EStage CStageProfile::Switch(EStage eStage) {
 const CStageTimes& CStageProfile::EndFrame() {
     if (m_bInFrame) {
         platform::gfx::FinishGpuWork(GetDevice());
-        Charge(Clock::now());
+        Charge(m_Now());
     }
     if (m_bInFrame) {
         m_Totals.Add(m_Frame);

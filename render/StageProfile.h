@@ -58,6 +58,15 @@ private:
 
 class CStageProfile {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Where stage times and sampling intervals are read: the steady clock, unless a test steps time itself.
+    using ClockSource = std::function<Clock::time_point()>;
+
+    explicit CStageProfile(ClockSource now = &Clock::now) : m_Now(std::move(now)) {}
+    // Empty: the steady clock again.
+    void SetClock(ClockSource now) { m_Now = now ? std::move(now) : ClockSource(&Clock::now); }
+    Clock::time_point Now() const { return m_Now(); }
+
     // Profiling on: stage boundaries finish the GL queue and time the stages. Off by default.
     void Enable(bool bOn) { m_bOn = bOn; }
     bool IsOn() const { return m_bOn; }
@@ -80,8 +89,9 @@ public:
     CStageTotals TakeTotals();
 
 private:
-    using Clock = std::chrono::steady_clock;
     void Charge(Clock::time_point tNow);
+
+    ClockSource m_Now;
 
     bool m_bOn = false;
     bool m_bInFrame = false;

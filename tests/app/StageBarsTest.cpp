@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ControlPanel.h"
@@ -24,6 +23,7 @@
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 #include "script/XmlParser.h"
+#include "support/SteppedClock.h"
 
 namespace {
 
@@ -143,12 +143,13 @@ TEST(StageBars, RowsChangeOnlyWhenAQuarterSecondClosesAndForgetFramesOlderThanAS
     }
 }
 
-// Frames of the global profile, each spending `iMs` in the overlays.
-void ProfileFrames(int iFrames, int iMs) {
+// Frames of the global profile on `clock`, each spending 1 ms in "other" and `iMs` in the overlays.
+void ProfileFrames(testclock::SteppedClock& clock, int iFrames, int iMs) {
     for (int i = 0; i < iFrames; ++i) {
         GetStageProfile().BeginFrame();
+        clock.Step(std::chrono::milliseconds(1));
         CStageScope overlays(STAGE_OVERLAYS);
-        std::this_thread::sleep_for(std::chrono::milliseconds(iMs));
+        clock.Step(std::chrono::milliseconds(iMs));
         GetStageProfile().Switch(STAGE_OTHER);
         GetStageProfile().EndFrame();
     }
@@ -160,6 +161,8 @@ void DrainMessages() {
 }
 
 TEST(StageBars, AHiddenPanelMakesNoBarsAndProfilesNothingAShownOneFeedsItsBarsFromTheProfile) {
+    testclock::SteppedClock clock;   // the profile's, and so the bars'
+    GetStageProfile().SetClock(clock.Source());
     {
         CControlPanel panel(nullptr);
         ASSERT_TRUE(panel.CreateControlPanel(false));
@@ -168,7 +171,7 @@ TEST(StageBars, AHiddenPanelMakesNoBarsAndProfilesNothingAShownOneFeedsItsBarsFr
         EXPECT_EQ(platform::win::DialogOf(panel.GetHWnd())->canvasHeight, CTimelinePanel::kHeight);
         int iProfiled = 0;
         GetStageProfile().SetFrameSink([&](const CStageTimes&) { ++iProfiled; });
-        ProfileFrames(3, 2 + static_cast<int>(1000 * CControlPanel::kSampleSeconds));
+        ProfileFrames(clock, 3, 2 + static_cast<int>(1000 * CControlPanel::kSampleSeconds));
         EXPECT_EQ(iProfiled, 0) << "no frame is profiled for a hidden panel";
         GetStageProfile().SetFrameSink(nullptr);
         DestroyWindow(panel.GetHWnd());
@@ -181,16 +184,18 @@ TEST(StageBars, AHiddenPanelMakesNoBarsAndProfilesNothingAShownOneFeedsItsBarsFr
         EXPECT_EQ(platform::win::DialogOf(panel.GetHWnd())->canvasHeight, CTimelinePanel::kHeight + CStageBars::kHeight);
 
         g_bPaused = true;   // paused frames only sleep: they are not shown
-        ProfileFrames(4, 100);
+        ProfileFrames(clock, 4, 100);
         EXPECT_TRUE(panel.GetStageBars()->Bars().empty());
         g_bPaused = false;
-        ProfileFrames(4, 100);   // sampled: each is longer than the sampling interval
+        ProfileFrames(clock, 4, 100);   // sampled: each is longer than the sampling interval; a quarter closes
         ASSERT_FALSE(panel.GetStageBars()->Bars().empty());
         EXPECT_EQ(Names(*panel.GetStageBars()), (std::vector<std::string>{"other", "overlays"}));
-        EXPECT_GE(panel.GetStageBars()->Bars()[1].fMeanMs, 100.0);
-        EXPECT_GT(panel.GetStageBars()->Bars()[1].fShare, 0.9);
+        EXPECT_EQ(panel.GetStageBars()->Frames(), 4);
+        EXPECT_DOUBLE_EQ(panel.GetStageBars()->Bars()[1].fMeanMs, 100.0);
+        EXPECT_DOUBLE_EQ(panel.GetStageBars()->Bars()[1].fShare, 100.0 / 101.0);
         DestroyWindow(panel.GetHWnd());
     }
+    GetStageProfile().SetClock(nullptr);
     EXPECT_FALSE(GetStageProfile().HasFrameSink()) << "the panel's end takes its sink away";
     DrainMessages();
 }

@@ -8,6 +8,7 @@
 
 #include "render/RenderTestSupport.h"
 #include "render/StageProfile.h"
+#include "support/SteppedClock.h"
 
 namespace {
 
@@ -27,31 +28,36 @@ TEST(StageProfile, OffItChargesNothingButStillKnowsTheRunningStage) {
 }
 
 TEST(StageProfile, OnEachStageIsChargedTheTimeUntilTheNextSwitchAndScopesNest) {
+    using std::chrono::milliseconds;
     rendertest::LogCapture log;
-    rendertest::RegisteredDevice device;
+    rendertest::RegisteredDevice device;   // every boundary of a profiled frame finishes its GL queue
     ASSERT_TRUE(device.Ok());
-    CStageProfile& profile = GetStageProfile();
+    testclock::SteppedClock clock;
+    CStageProfile& profile = GetStageProfile();   // the one CStageScope switches
+    profile.SetClock(clock.Source());
     profile.Enable(true);
     (void)profile.TakeTotals();
-    const auto tStart = std::chrono::steady_clock::now();
     profile.BeginFrame();
+    clock.Step(milliseconds(2));
     profile.Switch(STAGE_RENDER_CAPTURE);
+    clock.Step(milliseconds(3));
     {
         CStageScope blur(STAGE_BLUR_LEVELS);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        clock.Step(milliseconds(30));
         EXPECT_EQ(profile.Switch(STAGE_BLUR_LEVELS), STAGE_BLUR_LEVELS);   // the running stage again: no change
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    clock.Step(milliseconds(10));
     const CStageTimes t = profile.EndFrame();
-    const double fWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
     profile.Enable(false);
+    profile.SetClock(nullptr);
 
-    EXPECT_GE(t[STAGE_BLUR_LEVELS], 30.0);
-    EXPECT_GE(t[STAGE_RENDER_CAPTURE], 10.0);   // resumed once the scope ended
+    EXPECT_DOUBLE_EQ(t[STAGE_OTHER], 2.0);
+    EXPECT_DOUBLE_EQ(t[STAGE_BLUR_LEVELS], 30.0);
+    EXPECT_DOUBLE_EQ(t[STAGE_RENDER_CAPTURE], 13.0);   // before the scope, and resumed once it ended
     EXPECT_EQ(t[STAGE_GLOW_CAPTURE], 0.0);
     double fSum = 0;
     for (double ms : t) fSum += ms;
-    EXPECT_LE(fSum, fWallMs);
+    EXPECT_DOUBLE_EQ(fSum, 45.0);
     // The frame is also kept for the next report.
     const CStageTotals totals = profile.TakeTotals();
     EXPECT_EQ(totals.Frames(), 1);
@@ -59,36 +65,61 @@ TEST(StageProfile, OnEachStageIsChargedTheTimeUntilTheNextSwitchAndScopesNest) {
     EXPECT_EQ(profile.TakeTotals().Frames(), 0);
 }
 
-TEST(StageProfile, SamplingProfilesAFrameOnlyOnceItsIntervalHasPassedAndTheSinkGetsEachProfiledFrame) {
+// Without a clock of its own the profile reads the steady clock: a stage is charged at least the time
+// slept in it, and no more than the wall time around the frame.
+TEST(StageProfile, ByDefaultStagesAreChargedTheirWallTime) {
     CStageProfile profile;
+    profile.Enable(true);
+    const auto tStart = std::chrono::steady_clock::now();
+    profile.BeginFrame();
+    profile.Switch(STAGE_STRIPES);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const CStageTimes t = profile.EndFrame();
+    const double fWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_GE(t[STAGE_STRIPES], 5.0);
+    double fSum = 0;
+    for (double ms : t) fSum += ms;
+    EXPECT_LE(fSum, fWallMs);
+}
+
+TEST(StageProfile, SamplingProfilesAFrameOnlyOnceItsIntervalHasPassedAndTheSinkGetsEachProfiledFrame) {
+    using std::chrono::milliseconds;
+    testclock::SteppedClock clock;
+    CStageProfile profile(clock.Source());
     std::vector<CStageTimes> sunk;
     profile.SetFrameSink([&](const CStageTimes& t) { sunk.push_back(t); });
-    const auto frame = [&](int iSleepMs) {
+    const auto frame = [&](int iMs) {   // a frame of iMs spent in the stripes
         profile.BeginFrame();
         profile.Switch(STAGE_STRIPES);
-        std::this_thread::sleep_for(std::chrono::milliseconds(iSleepMs));
+        clock.Step(milliseconds(iMs));
         profile.EndFrame();
     };
-    for (int i = 0; i < 5; ++i) frame(1);
+    for (int i = 0; i < 5; ++i) frame(100);
     EXPECT_TRUE(sunk.empty()) << "off and not sampling: nothing profiled";
 
     profile.SampleEvery(0.2);
-    for (int i = 0; i < 5; ++i) frame(1);   // well inside one interval
+    for (int i = 0; i < 5; ++i) frame(39);   // 195 ms: one interval
     ASSERT_EQ(sunk.size(), 1u) << "the first frame is sampled, the rest of its interval not";
-    EXPECT_GE(sunk[0][STAGE_STRIPES], 1.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(220));
+    EXPECT_DOUBLE_EQ(sunk[0][STAGE_STRIPES], 39.0);
+    clock.Step(milliseconds(4));   // 199 ms since the sampled frame began
+    frame(1);
+    EXPECT_EQ(sunk.size(), 1u) << "a millisecond short of the interval";
     frame(1);
     EXPECT_EQ(sunk.size(), 2u) << "the next interval's first frame";
+    clock.Step(milliseconds(500));   // a long stall samples one frame, not the intervals it spans
+    frame(1);
+    frame(1);
+    EXPECT_EQ(sunk.size(), 3u);
 
     profile.SampleEvery(0);
     profile.Enable(true);
     frame(1);
     frame(1);
-    EXPECT_EQ(sunk.size(), 4u) << "enabled: every frame";
-    EXPECT_EQ(profile.TakeTotals().Frames(), 4);
+    EXPECT_EQ(sunk.size(), 5u) << "enabled: every frame";
+    EXPECT_EQ(profile.TakeTotals().Frames(), 5);
     profile.SetFrameSink(nullptr);
     frame(1);
-    EXPECT_EQ(sunk.size(), 4u);
+    EXPECT_EQ(sunk.size(), 5u);
 }
 
 TEST(StageProfile, TheTableListsTheStagesAnyColumnUsedWithTheFrameAndTheLastColumnsShares) {
