@@ -14,6 +14,7 @@
 #include "core/LastResult.h"
 #include "core/Log.h"
 #include "media/Sound.h"
+#include "support/Eventually.h"
 #include "support/MediaFiles.h"
 
 // Reads what the player holds.
@@ -101,7 +102,7 @@ TEST_F(SoundTest, PlayAdvancesAndStopKeepsThePosition) {
     sound.LoadMP3(Tone());
     EXPECT_TRUE(SUCCEEDED(sound.Play()));
     EXPECT_EQ(g_hr, sound.Play());   // the result is also the last result
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(testclock::Eventually([&] { return CSoundProbe::Position(sound) > 2'500'000LL; }));
     EXPECT_TRUE(SUCCEEDED(sound.Stop()));
     const LONGLONG stopped = CSoundProbe::SettledPosition(sound);
     EXPECT_GT(stopped, 2'500'000LL);

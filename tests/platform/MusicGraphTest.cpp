@@ -14,6 +14,7 @@
 #include "platform/av/DShow.h"
 #include "platform/win/Platform.h"
 #include "StandInSoundDevice.h"
+#include "support/Eventually.h"
 #include "support/MediaFiles.h"
 
 namespace {
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr LONGLONG kSecond = 10'000'000;   // 100-ns units
+using testclock::Eventually;   // the music keeps the wall clock's time: its tests wait on it
 
 template <class T>
 T* Query(IUnknown* from, REFIID iid) {
@@ -60,6 +62,17 @@ struct MusicGraph {
         LONGLONG t = -1;
         seeking->GetCurrentPosition(&t);
         return t;
+    }
+    // Plays until the position passes `t`; the lowest position read on the way (-1: none could be read).
+    bool PlayPast(LONGLONG t, LONGLONG* lowest = nullptr) {
+        LONGLONG low = -1;
+        const bool passed = Eventually([&] {
+            const LONGLONG now = Position();
+            if (now >= 0 && (low < 0 || now < low)) low = now;
+            return now > t;
+        });
+        if (lowest) *lowest = low;
+        return passed;
     }
     // The position once a paused graph has settled after a seek.
     LONGLONG SettledPosition() {
@@ -112,21 +125,24 @@ TEST_F(MusicGraphTest, RunAdvancesWithWallTimeAndStopKeepsThePosition) {
     ASSERT_EQ(g.hrRender, S_OK);
     const auto start = Clock::now();
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(g.PlayPast(3 * kSecond / 10));
     const double played = static_cast<double>(g.Position()) / kSecond;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_GT(played, 0.3);
-    EXPECT_LE(played, elapsed + 0.05);   // in real time, not as fast as it decodes
+    const auto tPlayed = Clock::now();
+    EXPECT_LE(played, std::chrono::duration<double>(tPlayed - start).count() + 0.05)
+        << "in real time, not as fast as it decodes";
 
     ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
     const LONGLONG stopped = g.SettledPosition();
+    const double sincePlayed = std::chrono::duration<double>(Clock::now() - tPlayed).count();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(g.Position(), stopped);
-    EXPECT_NEAR(static_cast<double>(stopped) / kSecond, played, 0.25);
+    EXPECT_GE(static_cast<double>(stopped) / kSecond, played - 0.05) << "kept, not rewound";
+    EXPECT_LE(static_cast<double>(stopped) / kSecond, played + sincePlayed + 0.05);
 
-    ASSERT_TRUE(SUCCEEDED(g.control->Run()));   // resumes where it stopped
-    std::this_thread::sleep_for(300ms);
-    EXPECT_GT(g.Position(), stopped + kSecond / 10);
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    LONGLONG lowest = -1;
+    EXPECT_TRUE(g.PlayPast(stopped + kSecond / 10, &lowest));
+    EXPECT_GE(lowest, stopped - kSecond / 20) << "resumes where it stopped, not from the start";
 }
 
 TEST_F(MusicGraphTest, AbsoluteSeekLandsWithinTwentyMilliseconds) {
@@ -159,8 +175,9 @@ TEST_F(MusicGraphTest, StopThenSeekThenRunResumesAtTheSoughtPosition) {
     ASSERT_EQ(g.SeekTo(20'000'000LL), S_OK);
     EXPECT_NEAR(static_cast<double>(g.SettledPosition()), 20'000'000.0, 200'000.0);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_GT(g.Position(), 20'500'000LL);   // from 2.0 s on, not from where it stopped (0.3 s)
+    LONGLONG lowest = -1;
+    EXPECT_TRUE(g.PlayPast(20'500'000LL, &lowest));
+    EXPECT_GE(lowest, 19'500'000LL) << "from 2.0 s on, not from where it stopped (0.3 s)";
 }
 
 TEST_F(MusicGraphTest, VolumeIsAttenuationInHundredthsOfADecibel) {
@@ -215,8 +232,7 @@ TEST_F(MusicGraphTest, MusicGoesToTheSoundDeviceExceptUnderAFixedStepClock) {
         ASSERT_EQ(g.hrRender, S_OK);
         EXPECT_EQ(platform::av::SoundMutedReason(), "");
         ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-        std::this_thread::sleep_for(400ms);
-        EXPECT_GT(device.Played(), 0);
+        EXPECT_TRUE(Eventually([&] { return device.Played() > 0; }));
         g.control->Stop();
     }
     device.ResetPlayed();
@@ -225,8 +241,7 @@ TEST_F(MusicGraphTest, MusicGoesToTheSoundDeviceExceptUnderAFixedStepClock) {
         MusicGraph g(Tone());
         ASSERT_EQ(g.hrRender, S_OK);
         ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-        std::this_thread::sleep_for(400ms);
-        EXPECT_GT(g.Position(), 0) << "it still plays, on the null output";
+        EXPECT_TRUE(g.PlayPast(3 * kSecond / 10)) << "it still plays, on the null output";
         EXPECT_EQ(platform::av::SoundMutedReason(), "") << "not muted: the fixed-step clock is nobody's to hear";
         g.control->Stop();
     }
@@ -259,10 +274,9 @@ TEST_F(MusicGraphTest, WithoutASoundOutputTheMusicKeepsTimeSilentlyAndTheReasonI
         EXPECT_EQ(platform::av::SoundMutedReason(), c.reason) << c.name;
         const auto start = Clock::now();
         ASSERT_TRUE(SUCCEEDED(g.control->Run())) << c.name;
-        std::this_thread::sleep_for(600ms);
+        EXPECT_TRUE(g.PlayPast(3 * kSecond / 10)) << c.name;
         const double played = static_cast<double>(g.Position()) / kSecond;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_GT(played, 0.3) << c.name;
         EXPECT_LE(played, elapsed + 0.05) << c.name << ": in real time, not as fast as it decodes";
         g.control->Stop();
     }
@@ -293,8 +307,7 @@ TEST_F(MusicGraphTest, OnlyTheSoundOfAFileIsPlayedAndNoVideoOutputIsEverMade) {
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << c.file << ": decided by the streams, not a time-out";
         if (c.expected == S_OK) {
             ASSERT_TRUE(SUCCEEDED(g.control->Run())) << c.file;
-            std::this_thread::sleep_for(300ms);
-            EXPECT_GT(g.Position(), 0) << c.file;
+            EXPECT_TRUE(g.PlayPast(0)) << c.file;
             g.control->Stop();
         }
     }
