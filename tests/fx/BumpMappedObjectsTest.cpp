@@ -14,6 +14,7 @@
 #include "fx/TvCube.h"
 #include "render/Camera.h"
 #include "support/ErrorOf.h"
+#include "support/Eventually.h"
 #include "support/MediaFiles.h"
 #include "tests/render/DrawingTestSupport.h"
 #include "tests/support/Fixtures.h"
@@ -172,15 +173,8 @@ TEST_F(BumpMappedObjectsTest, TelevisionShowsItsOneColourVideoAndStartsItOnce) {
     tv.m_LerpPercent = 1.0f;
     tv.m_Brightness = 1.0f / 1.28f;
 
-    const auto started = std::chrono::steady_clock::now();
     CentreAfterDraw(tv);
-    // Started one second in: from 0 s it could not reach 1 s this early.
-    bool seeked = false;
-    for (REFTIME t = 0; !seeked && std::chrono::steady_clock::now() < started + std::chrono::milliseconds(900);) {
-        seeked = SUCCEEDED(tv.m_pVideo->m_pMediaPosition->get_CurrentPosition(&t)) && t >= 1.0;
-        usleep(5000);
-    }
-    EXPECT_TRUE(seeked);
+    EXPECT_TRUE(testclock::SkipsItsFirstSecond(tv.m_pVideo->m_pMediaPosition)) << "started one second in";
     D3DCOLOR centre = 0;
     for (int i = 0; i < 200 && !Near(centre, 0x30, 0x90, 0x50); ++i) {
         usleep(20000);

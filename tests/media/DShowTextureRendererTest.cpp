@@ -13,6 +13,7 @@
 
 #include "media/DShowTextureRenderer.h"
 #include "support/ErrorOf.h"
+#include "support/Eventually.h"
 #include "support/MediaFiles.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -31,15 +32,6 @@ std::uint32_t TexelAt(IDirect3DTexture9* texture, int x, int y) {
     std::memcpy(&t, static_cast<const BYTE*>(r.pBits) + y * r.Pitch + x * 4, 4);
     texture->UnlockRect(0);
     return t;
-}
-
-// The position reaches 1 s within 0.9 s of `since`.
-bool ReachesOneSecondEarly(IMediaPosition* position, std::chrono::steady_clock::time_point since) {
-    for (REFTIME t = 0; std::chrono::steady_clock::now() < since + std::chrono::milliseconds(900);) {
-        if (SUCCEEDED(position->get_CurrentPosition(&t)) && t >= 1.0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 // The system's error, counting its deletions.
@@ -133,11 +125,9 @@ TEST_F(DShowTextureRendererTest, PlaysFromOneSecondThenLoopsFromTheStart) {
     CDShowTextureRenderer video;
     video.InitDShowTextureRenderer(m_dir.Path(), "seconds.avi");
     ASSERT_TRUE(video.m_pTextureRenderer && video.m_pTextureRenderer->m_pTexture);
-    const auto started = std::chrono::steady_clock::now();
     video.Start();
     EXPECT_EQ(video.SetPosition(1.0), S_OK);
-    // From 0 s the graph could not reach 1 s this early: it was seeked.
-    EXPECT_TRUE(ReachesOneSecondEarly(video.m_pMediaPosition, started));
+    EXPECT_TRUE(testclock::SkipsItsFirstSecond(video.m_pMediaPosition)) << "seeked, not played from 0 s";
     EXPECT_TRUE(Logged("Start: CDShowTextureRenderer::Start"));
     EXPECT_TRUE(Logged("- Starting the DirectShow graph!"));
     EXPECT_TRUE(Logged("End: CDShowTextureRenderer::Start"));

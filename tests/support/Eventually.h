@@ -18,3 +18,22 @@ bool Eventually(F reached, std::chrono::milliseconds limit = std::chrono::second
 }
 
 }  // namespace testclock
+
+namespace testclock {
+
+// A video graph started and seeked to 1 s reaches 1 s (within Eventually's wait) and is never seen in the
+// middle of its first second, as it would be for the best part of a second playing from 0 s in real time,
+// however late a loaded machine starts it. `position` is its IMediaPosition.
+template <class Position>
+bool SkipsItsFirstSecond(Position* position) {
+    bool bMiddle = false;
+    const bool bReached = Eventually([&] {
+        double t = 0;
+        if (FAILED(position->get_CurrentPosition(&t))) return false;
+        bMiddle = bMiddle || (t > 0.2 && t < 0.8);
+        return t >= 1.0;
+    });
+    return bReached && !bMiddle;
+}
+
+}  // namespace testclock
