@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ControlPanel.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/WindowImpl.h"
 
@@ -29,6 +31,11 @@ TEST(ControlPanel, CreatedHiddenOrShownFromTemplate115) {
 }
 
 TEST(ControlPanel, ClosingHidesItAndPostsQuit) {
+    // With a display the shown panel is painted while messages are read, and its timeline reads the demo
+    // time, as in the program.
+    CTimer timer;
+    timer.InitTimer();
+    SetDemoTimer(&timer);
     CControlPanel panel(nullptr);
     ASSERT_TRUE(panel.CreateControlPanel(true));
     QuitPosted();
@@ -40,6 +47,7 @@ TEST(ControlPanel, ClosingHidesItAndPostsQuit) {
     EXPECT_TRUE(QuitPosted());
     DestroyWindow(panel.GetHWnd());
     QuitPosted();
+    SetDemoTimer(nullptr);
 }
 
 }  // namespace
