@@ -1,40 +1,15 @@
 // A full-screen blur: the scene is captured into a target, blurred into a pyramid of six ever smaller
-// copies (one vertical and one horizontal pass per level) and merged back onto the current target, the
-// merge overexposing as the blur grows. Blur and brightness may be driven by the effect's own animators.
+// copies (one vertical and one horizontal pass per level, each on an instance of its own, the addressing in
+// force on the device left as it is) and merged back onto the current target, the merge overexposing as
+// the blur grows. Blur and brightness may be driven by the effect's own animators.
 #pragma once
-#include "render/AnimatorHolder.h"
-#include "render/Effect.h"
-#include "render/RenderToTexture.h"
-#include "render/StateHolder.h"
-#include "render/TextureImage.h"
+#include "fx/BlurPyramid.h"
 
-class CBaseAnimator;
-class CTexelTaps;
-
-class CBlurFX : public CTextureImage {
+class CBlurFX : public CBlurPyramid {
 public:
-    static constexpr int kLevels = 6;
-
     CBlurFX();
-    ~CBlurFX() override;
 
-    void BeginCapture();
-    void EndCapture();
-    void Update(float fTime) override;
-    void BlurLevel(int iLevel, float fTime);
-    void AddEffectAnimator(CBaseAnimator* pAnimator);
-    void ClearEffectAnimators();
-
-    int m_iWidth, m_iHeight;                     // the capture and level 0
-    float m_fBlur;                               // "blur"; also scales the sample step
-    float m_fBrightness;                         // "birghtness"
-    CRenderToTexture* m_pSceneTarget;            // owned
-    CRenderToTexture* m_pLevels[kLevels];        // owned; level i is the size divided by 2^i
-    CRenderToTexture* m_pTempLevels[kLevels];    // owned; the vertical pass of each level
-    CStateHolder* m_pStates;                     // owned; states for the whole run
-    CEffect* m_pHorizontalEffect;                // owned; "blur", pass 1
-    CEffect* m_pVerticalEffect;                  // owned; "blur", pass 0
-    CEffect* m_pMergeEffect;                     // owned; "merge"
-    CTexelTaps* m_pTexelTaps;                    // owned; the passes over a source of their own size
-    CAnimatorHolder* m_pAnimators;               // owned; animators of m_fBlur and m_fBrightness
+    CEffect* m_pHorizontalEffect;   // the pyramid's; "blur", pass 1
+    CEffect* m_pVerticalEffect;     // the pyramid's; "blur", pass 0
+    CEffect* m_pMergeEffect;        // the pyramid's; "merge"
 };

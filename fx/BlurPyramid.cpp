@@ -3,98 +3,99 @@
 #include <cmath>
 
 #include "core/LastResult.h"
+#include "core/Registry.h"
+#include "fx/PyramidPasses.h"
 #include "fx/TexelTaps.h"
-#include "render/Effect.h"
-#include "render/RenderToTexture.h"
-#include "render/TextureImage.h"
+#include "render/D3DX.h"
+#include "render/StageProfile.h"
 
-namespace {
-
-const char* const kLevelTextures[] = {"firstTexture",  "secondTexture", "thirdTexture",
-                                      "fourthTexture", "fifthTexture",  "sixthTexture"};
-
-}  // namespace
-
-bool BlurStepIsNegligible(float fStepTexels, float fGain) {
-    // A tap i steps away reads at most |i| × step × (the largest difference between neighbouring texels,
-    // 1) from the centre's value, so each pass moves a pixel by at most the sum of w(i) |i| step.
-    float fSpread = 0.0f;
-    for (int i = 1; i < 7; ++i) fSpread += 2.0f * kTapWeights[i] * static_cast<float>(i);
-    return 2.0f * fSpread * std::fabs(fStepTexels * fGain) < kNegligibleWeight;
+CBlurPyramid::CBlurPyramid(const SBlurDesign& design)
+    : m_iWidth(GetWindowWidth()),
+      m_iHeight(GetWindowHeight()),
+      m_fBlur(3.0f),
+      m_fBrightness(1.0f),
+      m_pSceneTarget(nullptr),
+      m_pLevels{},
+      m_pTempLevels{},
+      m_pStates(nullptr),
+      m_pEffects{},
+      m_pTexelTaps(nullptr),
+      m_pAnimators(nullptr),
+      m_Design(design) {
+    CreatePyramidLevels(m_pLevels, m_pTempLevels, kLevels, 0, m_iWidth, m_iHeight, 1.0f, design.fFar);
+    m_pSceneTarget = new CRenderToTexture(m_iWidth, m_iHeight, 1.0f, design.fFar);
+    m_pStates = new CStateHolder();
+    m_pStates->AddRenderState(D3DRS_ZENABLE, FALSE);
+    if (design.bClamp)
+        for (D3DSAMPLERSTATETYPE eAddress : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW})
+            m_pStates->AddSamplerState(0, eAddress, D3DTADDRESS_CLAMP);
+    for (int i = 0; i < SBlurDesign::kMaxEffects && design.szTechniques[i]; ++i)
+        m_pEffects[i] = LoadEffectTechnique(design.iEffectResource, design.szTechniques[i]);
+    m_pTexelTaps = new CTexelTaps(design.bClamp);
+    m_pAnimators = new CAnimatorHolder();
+    m_fBlur = 3.0f;
+    m_fBrightness = 1.0f;
 }
 
-CEffect* LoadEffectTechnique(int iResource, const char* szTechnique) {
-    CEffect* pEffect = new CEffect();
-    pEffect->LoadEffectFromResource(iResource);
-    pEffect->InitiateTechniceInEffect(szTechnique);
-    return pEffect;
+CBlurPyramid::~CBlurPyramid() {
+    delete m_pSceneTarget;
+    DeletePyramidLevels(m_pLevels, m_pTempLevels, kLevels);
+    delete m_pStates;
+    for (CEffect* pEffect : m_pEffects) delete pEffect;
+    delete m_pTexelTaps;
+    delete m_pAnimators;
 }
 
-int PyramidDivisor(int iPower) { return static_cast<int>(std::pow(2.0f, static_cast<float>(iPower))); }
+void CBlurPyramid::BeginCapture() { m_pSceneTarget->BeginRender(); }
 
-void CreatePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels, int iFirstPower,
-                         int iWidth, int iHeight, float fNear, float fFar) {
-    for (int i = 0; i < iLevels; ++i) {
-        const int a = PyramidDivisor(iFirstPower + i);
-        ppLevels[i] = new CRenderToTexture(iWidth / a, iHeight / a, fNear, fFar);
-        ppTempLevels[i] = new CRenderToTexture(iWidth / a, iHeight / a, fNear, fFar);
+void CBlurPyramid::EndCapture() { m_pSceneTarget->EndRender(); }
+
+void CBlurPyramid::AddEffectAnimator(CBaseAnimator* pAnimator) { m_pAnimators->AddAnimator(pAnimator); }
+
+void CBlurPyramid::ClearEffectAnimators() { m_pAnimators->ClearAnimators(); }
+
+void CBlurPyramid::Update(float fTime) {
+    m_pAnimators->UpdateAnimators(fTime);
+    m_pStates->PushStateStack();
+    m_pStates->ApplyStates();
+    bool bSourceAsIs = false;
+    {
+        CStageScope levels(STAGE_BLUR_LEVELS);
+        // Where the merge's weight on the five smaller levels cannot move a pixel by a quarter of an 8-bit
+        // step they are not drawn: the merge reads what they held.
+        const float fRestWeight = m_Design.pfnRestWeight(m_fBlur, m_fBrightness);
+        const int iLevels = std::fabs(fRestWeight) < kNegligibleWeight ? 1 : kLevels;
+        // And where level 0's taps lie on one point it is the capture times the taps' weight, twice: the
+        // merge then reads the capture itself.
+        bSourceAsIs = iLevels == 1 && BlurStepIsNegligible(m_fBlur, m_Design.pfnLevelZeroGain(m_fBlur, m_fBrightness));
+        if (!bSourceAsIs)
+            for (int i = 0; i < iLevels; ++i) BlurLevel(i, fTime);
     }
+
+    CStageScope merge(STAGE_BLUR_MERGE);
+    CEffect* pMerge = m_pEffects[m_Design.merge.iEffect];
+    ID3DXEffect* pEffect = pMerge->m_pEffect;
+    g_hr = pEffect->SetFloat("blur", m_fBlur);
+    SetMergeInputs(pEffect, m_pLevels, kLevels, bSourceAsIs ? m_pSceneTarget : nullptr, m_fBrightness);
+    DrawEffectQuad(*this, pMerge, m_Design.merge.uPass, m_iWidth, m_iHeight, fTime);
+    m_pStates->PopStateStack();
 }
 
-void DeletePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels) {
-    for (int i = 0; i < iLevels; ++i) {
-        delete ppLevels[i];
-        delete ppTempLevels[i];
-    }
-}
-
-void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels) {
-    for (int i = 0; i < iLevels; ++i) g_hr = pEffect->SetTexture(kLevelTextures[i], ppLevels[i]->m_pTexture);
-}
-
-void SetMergeInputs(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels, CRenderToTexture* pCapture,
-                    float fBrightness) {
-    SetLevelTextures(pEffect, ppLevels, iLevels);
-    if (pCapture) {
-        g_hr = pEffect->SetTexture("firstTexture", pCapture->m_pTexture);
-        fBrightness *= kBlurTapSum * kBlurTapSum;
-    }
-    g_hr = pEffect->SetFloat("birghtness", fBrightness);
-}
-
-void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime) {
-    ID3DXEffect* pFx = pEffect->m_pEffect;
-    g_hr = pFx->Begin(&pEffect->m_uPasses, 0);
-    g_hr = pFx->BeginPass(uPass);
-    image.m_fWidth = static_cast<float>(iWidth);
-    image.m_fHeight = static_cast<float>(iHeight);
-    image.CTextureImage::Update(fTime);
-    g_hr = pFx->EndPass();
-    g_hr = pFx->End();
-}
-
-void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
-                   IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
-                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps,
-                   bool bClearDepth) {
-    struct Step {
-        const SBlurPass& pass;
-        IDirect3DTexture9* pSource;
-        CRenderToTexture* pTarget;
-        float fStepU, fStepV;
-        bool bClearDepth;
-    };
-    const Step steps[2] = {{vertical, pSource, pTempLevel, 0.0f, fVerticalStep, bClearDepth},
-                           {horizontal, pTempLevel->m_pTexture, pLevel, fHorizontalStep, 0.0f, false}};
-    for (const Step& s : steps) {
-        s.pTarget->BeginOverwrite(s.bClearDepth);
-        if (!pTexelTaps || !pTexelTaps->Draw(image, s.pSource, iWidth, iHeight, s.fStepU, s.fStepV, fTime)) {
-            ID3DXEffect* pFx = s.pass.pEffect->m_pEffect;
-            g_hr = pFx->SetFloat("horizontalStepSize", fHorizontalStep);
-            g_hr = pFx->SetFloat("verticalStepSize", fVerticalStep);
-            g_hr = pFx->SetTexture("firstTexture", s.pSource);
-            DrawEffectQuad(image, s.pass.pEffect, s.pass.uPass, iWidth, iHeight, fTime);
-        }
-        s.pTarget->EndRender();
-    }
+void CBlurPyramid::BlurLevel(int iLevel, float fTime) {
+    const int a = PyramidDivisor(iLevel);
+    const int w = m_iWidth / a, h = m_iHeight / a;
+    IDirect3DTexture9* pSource = iLevel == 0 ? m_pSceneTarget->m_pTexture : m_pLevels[iLevel - 1]->m_pTexture;
+    // From the truncated level size the small levels of a size not divisible by 32 step a little further.
+    const float fLevelWidth = m_Design.bStepFromLevelSize ? static_cast<float>(w)
+                                                          : static_cast<float>(m_iWidth) / static_cast<float>(a);
+    const float fLevelHeight = m_Design.bStepFromLevelSize ? static_cast<float>(h)
+                                                           : static_cast<float>(m_iHeight) / static_cast<float>(a);
+    const float fHorizontalStep = (1.0f / fLevelWidth) * m_fBlur;
+    const float fVerticalStep = (1.0f / fLevelHeight) * m_fBlur;
+    // The vertical pass from the source into the temporary level, the horizontal from there into the level.
+    const SBlurDesign::SPass& v = m_Design.vertical;
+    const SBlurDesign::SPass& hz = m_Design.horizontal;
+    BlurIntoLevel(*this, {m_pEffects[v.iEffect], v.uPass}, {m_pEffects[hz.iEffect], hz.uPass}, pSource,
+                  m_pTempLevels[iLevel], m_pLevels[iLevel], w, h, fHorizontalStep, fVerticalStep, fTime, m_pTexelTaps,
+                  iLevel == 0);
 }

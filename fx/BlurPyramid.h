@@ -1,64 +1,63 @@
-// What the blur and glow effects share: a pyramid of render-target levels, each level filled by two
-// full-target quads (source into its temporary level, that into the level) with the same step sizes, and
-// the effect quads themselves. It owns nothing: targets and effects stay members of the image that draws.
+// What both blur effects are: the capture blurred into six ever smaller levels, a vertical and a horizontal
+// pass a level, and merged back onto the current target, weighted by a blur amount and a brightness that
+// the effect's own animators may drive. The two effects differ only in data (SBlurDesign): the effect text,
+// its techniques and which pass runs where, the far plane, the sampler addressing, the step sizes and the
+// merge's weights.
 #pragma once
-#include "platform/gfx/D3D9.h"
-#include "platform/gfx/Effect.h"
+#include "render/AnimatorHolder.h"
+#include "render/Effect.h"
+#include "render/RenderToTexture.h"
+#include "render/StateHolder.h"
+#include "render/TextureImage.h"
 
-class CEffect;
-class CRenderToTexture;
+class CBaseAnimator;
 class CTexelTaps;
-class CTextureImage;
 
-// A quarter of an 8-bit step: a weight, or a difference, below it cannot move a pixel.
-inline constexpr float kNegligibleWeight = 0.25f / 255.0f;
+// One blur effect as data.
+struct SBlurDesign {
+    static constexpr int kMaxEffects = 3;
+    struct SPass {
+        int iEffect;   // which of the loaded instances
+        UINT uPass;
+    };
 
-// The taps' weights at offsets 0 to 6, as the blur effects have them.
-inline constexpr float kTapWeights[7] = {0.199471f, 0.176033f, 0.120985f, 0.064759f, 0.026995f, 0.008764f, 0.002216f};
-
-// What the blur effects' 13 taps weigh together: a level blurred with its taps on one point is its source
-// times this, once per pass.
-inline constexpr float kBlurTapSum = 0.998975f;
-
-// Whether a level blurred by both passes with taps `fStepTexels` apart, then scaled by `fGain`, is its
-// source times kBlurTapSum² × fGain to within kNegligibleWeight, however sharp the source.
-bool BlurStepIsNegligible(float fStepTexels, float fGain);
-
-// A new effect of `iResource` with `szTechnique` made current.
-CEffect* LoadEffectTechnique(int iResource, const char* szTechnique);
-
-// 2^iPower computed in floating point and truncated, as the level sizes divide by it.
-int PyramidDivisor(int iPower);
-
-// Creates level i, then temporary level i, for i from 0; both (w div a) × (h div a) with a = 2^(iFirstPower + i).
-void CreatePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels, int iFirstPower,
-                         int iWidth, int iHeight, float fNear, float fFar);
-void DeletePyramidLevels(CRenderToTexture** ppLevels, CRenderToTexture** ppTempLevels, int iLevels);
-
-// Sets "firstTexture", "secondTexture", ... (at most six) to the textures of the levels.
-void SetLevelTextures(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels);
-
-// What a blur's merge reads: the levels' textures and "birghtness". Given `pCapture`, level 0 is read from
-// the capture itself, the taps' weight it would have had folded into the brightness.
-void SetMergeInputs(ID3DXEffect* pEffect, CRenderToTexture* const* ppLevels, int iLevels, CRenderToTexture* pCapture,
-                    float fBrightness);
-
-// Draws the image's full-target quad at iWidth × iHeight in pass uPass of the effect's current technique,
-// whose parameters the caller has set.
-void DrawEffectQuad(CTextureImage& image, CEffect* pEffect, UINT uPass, int iWidth, int iHeight, float fTime);
-
-struct SBlurPass {
-    CEffect* pEffect;
-    UINT uPass;
+    int iEffectResource;
+    const char* szTechniques[kMaxEffects];   // an instance each, loaded in this order; null after the last
+    SPass vertical, horizontal, merge;
+    float fFar;                              // of the capture and the levels; near is 1
+    bool bClamp;                             // sampler 0 clamps at the borders, else keeps the device's addressing
+    bool bStepFromLevelSize;                 // 1 ÷ the truncated level size, else 1 ÷ (window size ÷ 2^i)
+    // The merge's weight on the five smaller levels together, and its gain on level 0's taps: where those
+    // cannot move a pixel the levels are not drawn (CBlurPyramid::Update).
+    float (*pfnRestWeight)(float fBlur, float fBrightness);
+    float (*pfnLevelZeroGain)(float fBlur, float fBrightness);
 };
 
-// One level: the vertical pass from pSource into pTempLevel, the horizontal from there into pLevel; each sets
-// "horizontalStepSize", "verticalStepSize" and "firstTexture" and draws at iWidth × iHeight. A pass
-// `pTexelTaps` can draw (a source as large as the level, a step of whole texels) it draws instead.
-// Each pass replaces its whole target without blending, so the targets' colour is not cleared first. Their
-// corner of the depth-stencil buffer is cleared by the vertical pass with bClearDepth: the levels grow
-// smaller and draw without depth, so a pyramid's first pass clears what all of its passes would.
-void BlurIntoLevel(CTextureImage& image, const SBlurPass& vertical, const SBlurPass& horizontal,
-                   IDirect3DTexture9* pSource, CRenderToTexture* pTempLevel, CRenderToTexture* pLevel, int iWidth,
-                   int iHeight, float fHorizontalStep, float fVerticalStep, float fTime, CTexelTaps* pTexelTaps,
-                   bool bClearDepth);
+class CBlurPyramid : public CTextureImage {
+public:
+    static constexpr int kLevels = 6;
+
+    explicit CBlurPyramid(const SBlurDesign& design);
+    ~CBlurPyramid() override;
+
+    void BeginCapture();
+    void EndCapture();
+    void Update(float fTime) override;
+    void BlurLevel(int iLevel, float fTime);
+    void AddEffectAnimator(CBaseAnimator* pAnimator);
+    void ClearEffectAnimators();
+
+    int m_iWidth, m_iHeight;                                // the capture and level 0
+    float m_fBlur;                                          // "blur"; also scales the sample step
+    float m_fBrightness;                                    // "birghtness"
+    CRenderToTexture* m_pSceneTarget;                       // owned
+    CRenderToTexture* m_pLevels[kLevels];                   // owned; level i is the size divided by 2^i
+    CRenderToTexture* m_pTempLevels[kLevels];               // owned; the vertical pass of each level
+    CStateHolder* m_pStates;                                // owned; states for the whole run
+    CEffect* m_pEffects[SBlurDesign::kMaxEffects];          // owned; the design's instances, in its order
+    CTexelTaps* m_pTexelTaps;                               // owned; the passes over a source of their own size
+    CAnimatorHolder* m_pAnimators;                          // owned; animators of m_fBlur and m_fBrightness
+
+private:
+    const SBlurDesign m_Design;
+};

@@ -4,7 +4,7 @@
 
 #include "core/LastResult.h"
 #include "core/Registry.h"
-#include "fx/BlurPyramid.h"
+#include "fx/PyramidPasses.h"
 #include "fx/TexelTaps.h"
 #include "render/D3DX.h"
 #include "render/StageProfile.h"

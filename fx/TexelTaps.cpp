@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/LastResult.h"
-#include "fx/BlurPyramid.h"
+#include "fx/PyramidPasses.h"
 #include "render/Effect.h"
 
 namespace {

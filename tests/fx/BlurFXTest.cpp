@@ -145,6 +145,32 @@ TEST_F(BlurFXTest, EffectAnimatorsDriveBrightnessAndAreClearedApart) {
     EXPECT_TRUE(fx.m_pAnimators->m_Animators.empty());
 }
 
+// Beyond the border the plain blur reads as the device's addressing says and the depth-of-field blur clamps:
+// a white top row wraps onto level 0's bottom row, one texel away, only for the plain blur under WRAP.
+TEST_F(BlurFXTest, OnlyThePlainBlurFollowsTheDevicesAddressingAtTheBorder) {
+    struct Case {
+        bool bDof;
+        DWORD addressing;
+        int bottomRow;   // level 0's bottom row, grey level
+    };
+    const int wrapped = static_cast<int>(255 * fxtest::KernelWeight(1) + 0.5f);
+    for (const Case& c : {Case{false, D3DTADDRESS_WRAP, wrapped}, Case{false, D3DTADDRESS_CLAMP, 0},
+                          Case{true, D3DTADDRESS_WRAP, 0}, Case{true, D3DTADDRESS_CLAMP, 0}}) {
+        for (D3DSAMPLERSTATETYPE eAddress : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV})
+            dev->SetSamplerState(0, eAddress, c.addressing);
+        auto bottomRow = [&](auto& fx) {
+            fx.m_fBlur = 1.0f;
+            Frame(fx, [&] { Paint(0xFF000000, 0xFFFFFFFF, 0, 0, 128, 1); });
+            return Surface(fx.m_pLevels[0]->m_pSurface).At(64, 95);
+        };
+        CBlurFX blur;
+        CBlur2FX dof;
+        const D3DCOLOR got = c.bDof ? bottomRow(dof) : bottomRow(blur);
+        EXPECT_TRUE(NearRgb(got, Grey(c.bottomRow), 1))
+            << (c.bDof ? "depth of field" : "blur") << (c.addressing == D3DTADDRESS_WRAP ? " under WRAP" : " under CLAMP");
+    }
+}
+
 // The render states of the run are put back after it; its sampler overrides stay, as a state holder's do.
 TEST_F(BlurFXTest, UpdateLeavesTheDeviceStatesAsItFoundThem) {
     CBlur2FX fx;

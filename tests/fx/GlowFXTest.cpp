@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FxTestSupport.h"
-#include "fx/BlurPyramid.h"
+#include "fx/PyramidPasses.h"
 #include "fx/GlowFX.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "FxTestSupport.h"
-#include "fx/BlurPyramid.h"
+#include "fx/PyramidPasses.h"
 #include "fx/TexelTaps.h"
 #include "render/Effect.h"
 #include "render/RenderToTexture.h"
