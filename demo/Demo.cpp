@@ -13,7 +13,7 @@
 #include "render/D3DX.h"
 #include "render/Light.h"
 #include "render/StageProfile.h"
-#include "script/XmlParser.h"
+#include "script/ScriptValue.h"
 
 CDemo::CDemo()
     : m_pCamera(nullptr), m_pLight(nullptr), m_pScene1(nullptr), m_pScene2(nullptr), m_pScene4(nullptr) {
@@ -60,10 +60,11 @@ void CDemo::ReleaseScenes() {
 }
 
 CDemo::EScene CDemo::ChooseScene(float t) {
-    CXmlParser* pStore = GetScriptStore();
-    if (pStore->GetFloat("Scene1_EndTime") > t) return SCENE_1;
-    if (pStore->GetFloat("Scene2_EndTime") > t) return SCENE_2;
-    if (pStore->GetFloat("Scene5_Start") > t) return SCENE_4;
+    // Asked every frame (and by the capture for every frame it plans): bound once to the store.
+    static CScriptValue<float> s_scene1End("Scene1_EndTime"), s_scene2End("Scene2_EndTime"), s_scene5Start("Scene5_Start");
+    if (s_scene1End.Get() > t) return SCENE_1;
+    if (s_scene2End.Get() > t) return SCENE_2;
+    if (s_scene5Start.Get() > t) return SCENE_4;
     return SCENE_END;
 }
 

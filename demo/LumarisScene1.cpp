@@ -187,11 +187,10 @@ void CLumarisScene1::DrawTelevision(float fTime, float fBrightness, float fSecon
 }
 
 void CLumarisScene1::Render(float t) {
-    CXmlParser* pStore = GetScriptStore();
     m_pPrevCamera = GetGlobalCamera();
     SetGlobalCamera(m_pCamera);
 
-    const bool bClip1 = t < pStore->GetFloat("Scene1_Clip1_Duration");
+    const bool bClip1 = t < m_Clip1Duration.Get();
     if (bClip1) m_pClip1Position->Update(t);
     CCamera* pCamera = GetGlobalCamera();
     pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
@@ -202,7 +201,7 @@ void CLumarisScene1::Render(float t) {
     // until clip three blurs it), which the glow pass then starts from. The stripes are the glow pass's
     // own. The television, dimmer in the glow pass, is drawn into both passes at once where the device
     // can; else the render pass's lies exactly on the glow's depths, which the depth test lets through.
-    const bool bBlurred = t > pStore->GetFloat("Scene1_Clip3_StartTime");
+    const bool bBlurred = t > m_Clip3StartTime.Get();
     profile.Switch(STAGE_RENDER_CAPTURE);
     if (bBlurred) m_pBlur->BeginCapture();
     // The television's depth first, the cubes nearest first and the sky after them: hidden pixels are not shaded.
@@ -234,10 +233,10 @@ void CLumarisScene1::Render(float t) {
         profile.Switch(STAGE_OVERLAYS);
     }
 
-    if (t > pStore->GetFloat("Scene1_LumarisImage_StartTime")) m_pTitleImage->Update(t);
+    if (t > m_TitleStartTime.Get()) m_pTitleImage->Update(t);
     // Once the opening is over the fade multiplies the picture by white and the loading picture adds
     // black: drawn, they would cost two full-screen passes and change no pixel.
-    if (bClip1 && t < pStore->GetFloat("Scene1_Clip1_StartTime") + kOpeningSeconds) {
+    if (bClip1 && t < m_Clip1StartTime.Get() + kOpeningSeconds) {
         m_pFadeImage->Update(t);
         m_pLoadImage->Update(t);
     }

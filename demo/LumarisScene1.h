@@ -1,9 +1,11 @@
 // The first scene of the timeline: builds its objects and effects once and draws each frame in two passes,
 // first what glows into the glow's target, then what is shown. Its times and camera animators are fetched
-// from the script store once, at construction, so a script reload does not reach it.
+// from the script store once, at construction, so a script reload does not reach them; the times its frames
+// compare with are read every frame, and follow a reload.
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
+#include "script/ScriptValue.h"
 #include "script/XmlControlable.h"
 
 class CBlurFX;
@@ -50,6 +52,10 @@ public:
     CAnimator<D3DXVECTOR4>* m_pLoadAnimator;    // made here, owned here
     CTextureImage* m_pTitleImage;
     CAnimator<D3DXVECTOR4>* m_pTitleAnimator;   // made here, owned here
+    CScriptValue<float> m_Clip1StartTime{"Scene1_Clip1_StartTime"};
+    CScriptValue<float> m_Clip1Duration{"Scene1_Clip1_Duration"};
+    CScriptValue<float> m_Clip3StartTime{"Scene1_Clip3_StartTime"};
+    CScriptValue<float> m_TitleStartTime{"Scene1_LumarisImage_StartTime"};
 
 private:
     void DrawCubes(float fTime);

@@ -159,39 +159,31 @@ void CLumarisScene2::DrawCubes(float t) {
     }
 }
 
-namespace {
-
-// The television's screen and frame turn and stand together.
-void PlaceTelevisionPart(CPositionHolder* pPart, float t) {
-    const D3DXVECTOR3 vPlace = GetScriptStore()->GetD3DXVECTOR3("Scene2_TvPosition");
+void CLumarisScene2::PlaceTelevisionPart(CPositionHolder* pPart, float t) {
+    const D3DXVECTOR3 vPlace = m_TvPosition.Get();
     pPart->Rotate(std::sin(0.1f * t), 1.0f, 0.0f, 0.25f * t);
     pPart->Translate(vPlace.x, vPlace.y, vPlace.z);
 }
 
-}  // namespace
-
-void CLumarisScene2::DrawTelevision(float t, const char* szBrightnessId, const char* szSecondBrightnessId) {
-    CXmlParser* pStore = GetScriptStore();
-    m_pTvCube->m_fVideoStartTime = pStore->GetFloat("Scene1_EndTime");   // where the demo chooses this scene
-    m_pTvCube->m_DiffusePercent = pStore->GetFloat("Scene2_TvDiffusePercent");
-    m_pTvCube->m_LerpPercent = pStore->GetFloat("Scene2_TvLerpPercent");
+void CLumarisScene2::DrawTelevision(float t, CScriptValue<float>& brightness, CScriptValue<float>* pSecondBrightness) {
+    m_pTvCube->m_fVideoStartTime = m_VideoStartTime.Get();
+    m_pTvCube->m_DiffusePercent = m_TvDiffusePercent.Get();
+    m_pTvCube->m_LerpPercent = m_TvLerpPercent.Get();
     PlaceTelevisionPart(m_pTvCube, t);
-    m_pTvCube->m_Brightness = pStore->GetFloat(szBrightnessId);
-    if (szSecondBrightnessId) m_pTvCube->m_SecondBrightness = pStore->GetFloat(szSecondBrightnessId);
+    m_pTvCube->m_Brightness = brightness.Get();
+    if (pSecondBrightness) m_pTvCube->m_SecondBrightness = pSecondBrightness->Get();
     m_pTvCube->Update(t);
 }
 
 void CLumarisScene2::DrawTelevisionFrame(float t) {
-    m_pTvFrame->m_LerpPercent = GetScriptStore()->GetFloat("Scene2_TvFrameLerpPercent");
+    m_pTvFrame->m_LerpPercent = m_TvFrameLerpPercent.Get();
     PlaceTelevisionPart(m_pTvFrame, t);
     m_pTvFrame->Update(t);
 }
 
 void CLumarisScene2::Render(float t) {
-    CXmlParser* pStore = GetScriptStore();
     SetGlobalCamera(m_pCamera);   // stays the global camera after the frame
-    m_pCamera->SetView(pStore->GetD3DXVECTOR3("Scene2_Camera_Position"), pStore->GetD3DXVECTOR3("Scene2_Camera_LookAt"),
-                       pStore->GetD3DXVECTOR3("Scene2_Camera_Up"));
+    m_pCamera->SetView(m_CameraPosition.Get(), m_CameraLookAt.Get(), m_CameraUp.Get());
     Drift(t);
 
     CStageProfile& profile = GetStageProfile();
@@ -210,11 +202,11 @@ void CLumarisScene2::Render(float t) {
     profile.Switch(STAGE_GLOW_CAPTURE);
     m_pGlow->ContinueCapture();
     const bool bBothPasses = m_pGlow->BeginDrawingIntoBoth();
-    DrawTelevision(t, "Scene2_TvBrightnessGlowPass", "Scene2_TvBrightnessRenderPass");
+    DrawTelevision(t, m_TvBrightnessGlowPass, &m_TvBrightnessRenderPass);
     m_pGlow->EndDrawingIntoBoth();
     m_pGlow->EndCapture();
     profile.Switch(STAGE_RENDER_CAPTURE);
-    if (!bBothPasses) DrawTelevision(t, "Scene2_TvBrightnessRenderPass");
+    if (!bBothPasses) DrawTelevision(t, m_TvBrightnessRenderPass);
     m_pGlow->Process();
     m_pGlow->Update(t);
     profile.Switch(STAGE_OVERLAYS);
@@ -223,7 +215,7 @@ void CLumarisScene2::Render(float t) {
     m_pBlur->Update(t);
     profile.Switch(STAGE_OVERLAYS);
 
-    if (t < pStore->GetFloat("Scene2_StartTime") + pStore->GetFloat("Scene2_LumarisDuration")) m_pTitleImage->Update(t);
-    if (t > pStore->GetFloat("Scene2_FadeStart")) m_pFadeImage->Update(t);
+    if (t < m_StartTime.Get() + m_TitleDuration.Get()) m_pTitleImage->Update(t);
+    if (t > m_FadeStart.Get()) m_pFadeImage->Update(t);
     profile.Switch(STAGE_OTHER);
 }

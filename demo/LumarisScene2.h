@@ -1,14 +1,17 @@
 // The second scene of the timeline: its frame goes through the glow and then the blur. It is a script
-// controllable: a reload replaces the animators it fetched, and camera and television read them every frame.
+// controllable: a reload replaces the animators it fetched; camera, television and pictures read their values
+// every frame, and so follow a reload too.
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
+#include "script/ScriptValue.h"
 #include "script/XmlControlable.h"
 
 class CBlurFX;
 class CCamera;
 class CGlowFX;
 class CMesh;
+class CPositionHolder;
 class CReflectFX;
 class CTextureImage;
 class CTvCube;
@@ -45,10 +48,26 @@ public:
     D3DXVECTOR4 m_CubeBaseRotations[kCubes];   // axis x, y, z; angle w in radians
     D3DXVECTOR4 m_CubeRotations[kCubes];
 
+    CScriptValue<D3DXVECTOR3> m_CameraPosition{"Scene2_Camera_Position"};
+    CScriptValue<D3DXVECTOR3> m_CameraLookAt{"Scene2_Camera_LookAt"};
+    CScriptValue<D3DXVECTOR3> m_CameraUp{"Scene2_Camera_Up"};
+    CScriptValue<D3DXVECTOR3> m_TvPosition{"Scene2_TvPosition"};
+    CScriptValue<float> m_VideoStartTime{"Scene1_EndTime"};   // where the demo chooses this scene
+    CScriptValue<float> m_TvDiffusePercent{"Scene2_TvDiffusePercent"};
+    CScriptValue<float> m_TvLerpPercent{"Scene2_TvLerpPercent"};
+    CScriptValue<float> m_TvFrameLerpPercent{"Scene2_TvFrameLerpPercent"};
+    CScriptValue<float> m_TvBrightnessGlowPass{"Scene2_TvBrightnessGlowPass"};
+    CScriptValue<float> m_TvBrightnessRenderPass{"Scene2_TvBrightnessRenderPass"};
+    CScriptValue<float> m_StartTime{"Scene2_StartTime"};
+    CScriptValue<float> m_TitleDuration{"Scene2_LumarisDuration"};
+    CScriptValue<float> m_FadeStart{"Scene2_FadeStart"};
+
 private:
     void DrawSky(float fTime);
     void DrawCubes(float fTime);   // nearest the eye first
-    // The screen at that brightness, and at the second one (when named) into a render target 1.
-    void DrawTelevision(float fTime, const char* szBrightnessId, const char* szSecondBrightnessId = nullptr);
+    // The screen at that brightness, and at the second one (when given) into a render target 1.
+    void DrawTelevision(float fTime, CScriptValue<float>& brightness, CScriptValue<float>* pSecondBrightness = nullptr);
     void DrawTelevisionFrame(float fTime);
+    // The television's screen and frame turn and stand together.
+    void PlaceTelevisionPart(CPositionHolder* pPart, float fTime);
 };

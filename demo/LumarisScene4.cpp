@@ -142,7 +142,7 @@ void CLumarisScene4::DrawSharedScene(float t) {
 }
 
 void CLumarisScene4::DrawTelevision(float t, float fTvBrightness, float fSecondBrightness) {
-    m_pTvCube->m_fVideoStartTime = GetScriptStore()->GetFloat("Scene2_EndTime");   // where the demo chooses this scene
+    m_pTvCube->m_fVideoStartTime = m_VideoStartTime.Get();
     scene::TurnTelevision(m_pTvCube, t);
     m_pTvCube->m_Brightness = fTvBrightness;
     m_pTvCube->m_SecondBrightness = fSecondBrightness;
@@ -150,7 +150,6 @@ void CLumarisScene4::DrawTelevision(float t, float fTvBrightness, float fSecondB
 }
 
 void CLumarisScene4::Render(float t) {
-    CXmlParser* pStore = GetScriptStore();
     m_pPrevCamera = GetGlobalCamera();
     SetGlobalCamera(m_pCamera);
     CCamera* pCamera = GetGlobalCamera();
@@ -186,13 +185,13 @@ void CLumarisScene4::Render(float t) {
     m_pBlur->Update(t);
     profile.Switch(STAGE_OVERLAYS);
 
-    if (t > pStore->GetFloat("Scene4_LumarisStart")) {
+    if (t > m_TitleStart.Get()) {
         m_pTitlePositionAnimator->Update(t);
         m_pTitleImage->m_vPosition.x = -0.5f * scene::WindowWidth();
         m_pTitleImage->m_vPosition.y = -0.5f * scene::WindowHeight();
         m_pTitleImage->Update(t);
     }
-    if (t > pStore->GetFloat("Scene4_FadeStart")) m_pFadeImage->Update(t);
+    if (t > m_FadeStart.Get()) m_pFadeImage->Update(t);
     profile.Switch(STAGE_OTHER);
     SetGlobalCamera(m_pPrevCamera);
 }

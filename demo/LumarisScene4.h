@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
+#include "script/ScriptValue.h"
 #include "script/XmlControlable.h"
 
 class CBlur2FX;
@@ -42,6 +43,9 @@ public:
     CAnimator<D3DXVECTOR3>* m_pTitlePositionAnimator;
     CTextureImage* m_pFadeImage;
     CAnimator<D3DXVECTOR4>* m_pFadeAnimator;
+    CScriptValue<float> m_VideoStartTime{"Scene2_EndTime"};   // where the demo chooses this scene
+    CScriptValue<float> m_TitleStart{"Scene4_LumarisStart"};
+    CScriptValue<float> m_FadeStart{"Scene4_FadeStart"};
 
 private:
     void DrawSharedScene(float fTime);   // the sky, the stripes and the ring: alike in both passes

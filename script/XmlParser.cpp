@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -221,7 +222,16 @@ bool ReadBuiltInScript(std::string& strText) {
 
 }  // namespace
 
-CXmlParser::CXmlParser() = default;
+namespace {
+
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> s_next{1};
+    return s_next++;
+}
+
+}  // namespace
+
+CXmlParser::CXmlParser() : m_uSerial(NextSerial()) {}
 
 CXmlParser::~CXmlParser() { ReclaimUnfetched(); }
 
@@ -273,14 +283,57 @@ CAnimator<D3DXVECTOR4>* CXmlParser::GetD3DXVECTOR4Animator(std::string strId) {
     return pAnimator;
 }
 
+template <class T>
+void CScriptSlot<T>::ThrowNotFound() const {
+    throw new CErrorException(FormatString("Could not find the %s with id: %s", m_szKind, m_strId.c_str()));
+}
+
+template <>
+const CScriptSlot<float>& CXmlParser::Bind<float>(const std::string& strId) {
+    Record(KIND_FLOAT, strId);
+    auto [it, bMade] = m_FloatSlots.try_emplace(strId, CScriptSlot<float>(strId, "Float"));
+    if (bMade) {
+        const auto value = m_Floats.find(strId);
+        if (value != m_Floats.end()) it->second.m_pValue = &value->second;
+    }
+    return it->second;
+}
+
+template <>
+const CScriptSlot<D3DXVECTOR3>& CXmlParser::Bind<D3DXVECTOR3>(const std::string& strId) {
+    Record(KIND_D3DXVECTOR3, strId);
+    auto [it, bMade] = m_D3DXVECTOR3Slots.try_emplace(strId, CScriptSlot<D3DXVECTOR3>(strId, "D3DXVECTOR3"));
+    if (bMade) {
+        const auto value = m_D3DXVECTOR3s.find(strId);
+        if (value != m_D3DXVECTOR3s.end()) it->second.m_pValue = &value->second;
+    }
+    return it->second;
+}
+
+template <class T>
+void CXmlParser::Resolve(std::map<std::string, CScriptSlot<T>>& slots, const std::map<std::string, T>& values) {
+    for (auto& [strId, slot] : slots) {
+        const auto value = values.find(strId);
+        slot.m_pValue = value == values.end() ? nullptr : &value->second;
+    }
+}
+
+void CXmlParser::ResolveSlots() {
+    Resolve(m_FloatSlots, m_Floats);
+    Resolve(m_D3DXVECTOR3Slots, m_D3DXVECTOR3s);
+}
+
 void CXmlParser::AddFloat(const std::string& strId, float fValue) {
-    if (!m_Floats.emplace(strId, fValue).second)
-        throw new CErrorException(FormatString("Redefinition of Float with id: %s", strId.c_str()));
+    const auto [it, bAdded] = m_Floats.emplace(strId, fValue);
+    if (!bAdded) throw new CErrorException(FormatString("Redefinition of Float with id: %s", strId.c_str()));
+    if (const auto slot = m_FloatSlots.find(strId); slot != m_FloatSlots.end()) slot->second.m_pValue = &it->second;
 }
 
 void CXmlParser::AddD3DXVECTOR3(const std::string& strId, const D3DXVECTOR3& vValue) {
-    if (!m_D3DXVECTOR3s.emplace(strId, vValue).second)
-        throw new CErrorException(FormatString("Redefinition of D3DXVECTOR3 with id: %s", strId.c_str()));
+    const auto [it, bAdded] = m_D3DXVECTOR3s.emplace(strId, vValue);
+    if (!bAdded) throw new CErrorException(FormatString("Redefinition of D3DXVECTOR3 with id: %s", strId.c_str()));
+    if (const auto slot = m_D3DXVECTOR3Slots.find(strId); slot != m_D3DXVECTOR3Slots.end())
+        slot->second.m_pValue = &it->second;
 }
 
 void CXmlParser::AddFloatAnimator(const std::string& strId, CAnimator<float>* pAnimator) {
@@ -306,6 +359,7 @@ void CXmlParser::ClearMaps() {
     m_D3DXVECTOR3Animators.clear();
     m_D3DXVECTOR4Animators.clear();
     m_FloatAnimators.clear();
+    ResolveSlots();
 }
 
 namespace {
@@ -411,6 +465,7 @@ void CXmlParser::TakeContent(CXmlParser& scratch) {
     scratch.m_D3DXVECTOR3Animators.clear();
     scratch.m_D3DXVECTOR4Animators.clear();
     scratch.m_FloatAnimators.clear();
+    ResolveSlots();   // before the controllables are told: what they read is the new script
 }
 
 namespace {
@@ -530,3 +585,6 @@ std::pair<std::string, CAnimator<D3DXVECTOR4>*> CXmlParser::ReadD3DXVECTOR4Anima
 
 void RegisterControllable(CXmlControlable* pObject) { GetScriptStore()->AddControlable(pObject); }
 void UnregisterControllable(CXmlControlable* pObject) { GetScriptStore()->RemoveControlable(pObject); }
+
+template class CScriptSlot<float>;
+template class CScriptSlot<D3DXVECTOR3>;

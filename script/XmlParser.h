@@ -6,6 +6,7 @@
 // own and takes it only once it passes the check of what the store's users need (ScriptCheck.h): a broken
 // edit leaves the store as it was.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,28 @@
 
 struct IXMLDOMNode;
 class CXmlControlable;
+
+// A float or vector of the store under one id, for a user that reads it every frame: the store keeps the slot
+// pointing at the value of every load it takes (a reload included), so a read looks nothing up. Read while
+// the store does not define the id, it throws the lookup's error ("Could not find the Float with id: ...").
+template <class T>
+class CScriptSlot {
+public:
+    const T& Get() const {
+        if (!m_pValue) ThrowNotFound();
+        return *m_pValue;
+    }
+    const std::string& Id() const { return m_strId; }
+
+private:
+    friend class CXmlParser;
+    CScriptSlot(std::string strId, const char* szKind) : m_strId(std::move(strId)), m_szKind(szKind) {}
+    [[noreturn]] void ThrowNotFound() const;
+
+    std::string m_strId;
+    const char* m_szKind;          // as the lookup's error names it
+    const T* m_pValue = nullptr;   // into the store's map; null while the id is not defined
+};
 
 // The name the program reads its built-in script under: the script's place beside the program, which on
 // this build is embedded instead.
@@ -38,6 +61,13 @@ public:
     CAnimator<float>* GetFloatAnimator(std::string strId);
     CAnimator<D3DXVECTOR3>* GetD3DXVECTOR3Animator(std::string strId);
     CAnimator<D3DXVECTOR4>* GetD3DXVECTOR4Animator(std::string strId);
+
+    // The slot of `strId`, made at its first bind and kept for the store's life. A bind counts as a lookup
+    // of its kind for RecordLookups; the reads through the slot do not.
+    template <class T>
+    const CScriptSlot<T>& Bind(const std::string& strId);
+    // Different for every store made in this process: a user's handle knows the store it was bound to.
+    std::uint64_t Serial() const { return m_uSerial; }
 
     // Insertions; each throws on an id already defined for that kind and leaves the map unchanged.
     void AddFloat(const std::string& strId, float fValue);
@@ -91,6 +121,11 @@ private:
     void ReclaimUnfetched();
     void Record(EScriptKind eKind, const std::string& strId);
     void TakeContent(CXmlParser& scratch);
+    // Points every slot at its value in the maps, or at none.
+    void ResolveSlots();
+
+    template <class T>
+    static void Resolve(std::map<std::string, CScriptSlot<T>>& slots, const std::map<std::string, T>& values);
 
     std::string m_strFileName;                      // as last given to LoadXmlFile; empty: none
     std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
@@ -102,7 +137,15 @@ private:
     std::set<const CBaseAnimator*> m_Fetched;       // handed out by a lookup since the last load
     std::vector<CScriptNeed> m_Needs;
     std::set<CScriptNeed>* m_pLookups = nullptr;    // not owned
+    std::map<std::string, CScriptSlot<float>> m_FloatSlots;         // by id; nodes stay put, so slots do
+    std::map<std::string, CScriptSlot<D3DXVECTOR3>> m_D3DXVECTOR3Slots;
+    std::uint64_t m_uSerial;
 };
+
+template <>
+const CScriptSlot<float>& CXmlParser::Bind<float>(const std::string& strId);
+template <>
+const CScriptSlot<D3DXVECTOR3>& CXmlParser::Bind<D3DXVECTOR3>(const std::string& strId);
 
 // Adds to / removes from the registered store's list of objects told after a reload.
 void RegisterControllable(CXmlControlable* pObject);

@@ -256,6 +256,26 @@ TEST_F(ScenesTest, AReloadFromTheControlPanelKeepsScenesTwoAndFourDrawingWithThe
     EXPECT_GT(DrawnBrightness(scene4, 140.0f), 5.0);
 }
 
+// Scene one takes its animators from the script once, when it is built, while the times its frames compare
+// with follow a reload: clip one cut short ends the opening's fade there, and the camera's animators keep
+// the duration they were built with.
+TEST_F(ScenesTest, SceneOnesFramesFollowAReloadOfTheirTimesAndItsAnimatorsDoNot) {
+    CLumarisScene1 scene;
+    const D3DXVECTOR4 kUntouched(1, 2, 3, 4);
+    const auto FadeDrawnAt = [&](float t) {
+        scene.m_pFadeImage->m_vColor = kUntouched;
+        DrawnBrightness(scene, t);
+        return scene.m_pFadeImage->m_vColor != kUntouched;
+    };
+    EXPECT_TRUE(FadeDrawnAt(5.0f));
+    m_script.Edit(R"(<FLOAT id="Scene1_Clip1_Duration" value="50.267"/>)", R"(<FLOAT id="Scene1_Clip1_Duration" value="4.0"/>)");
+    ControlPanelProc(nullptr, WM_COMMAND, 1006, 0);   // Reload
+    EXPECT_FLOAT_EQ(m_script.Store().GetFloat("Scene1_Clip1_Duration"), 4.0f);
+    EXPECT_FALSE(FadeDrawnAt(5.0f));
+    EXPECT_TRUE(FadeDrawnAt(3.9f));
+    EXPECT_FLOAT_EQ(scene.m_pClip1LookAt->m_fDuration, 50.267f);
+}
+
 TEST_F(ScenesTest, AReleasedSceneIsNoLongerToldOfReloads) {
     auto scene2 = std::make_unique<CLumarisScene2>();
     CBaseAnimator* old[] = {scene2->m_pBlurAnimator, scene2->m_pTitleAnimator, scene2->m_pFadeAnimator};

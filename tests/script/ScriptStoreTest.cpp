@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ScriptTestUtil.h"
 #include "core/Registry.h"
+#include "script/ScriptValue.h"
 #include "script/XmlControlable.h"
 #include "script/XmlParser.h"
 
@@ -353,4 +355,80 @@ TEST_F(ScriptStore, FetchedAnimatorsOutliveLaterReloadsAndStayTheirFetchersOwn) 
     EXPECT_EQ(m_store.GetFloatAnimator("Left")->m_ControlPoints, (std::vector<float>{5.0f, 6.0f}));
     delete m_store.GetFloatAnimator("Taken");
     delete m_store.GetFloatAnimator("Left");
+}
+
+// A slot follows every load the store takes: the value of each reload, none (and the lookup's error) while
+// the script does not define the id, and a reload the check refuses changes nothing. A controllable told of a
+// reload already reads the new value through it.
+TEST_F(ScriptStore, ABoundValueFollowsEveryLoadTheStoreTakes) {
+    const auto Vector = [](const std::string& x) {
+        return "<D3DXVECTOR3 id=\"v\" x=\"" + x + "\" y=\"0\" z=\"0\"/>";
+    };
+    const std::string path = UseScript("<DEMO>" + Float("x", "1") + "</DEMO>");
+    m_store.LoadXmlFile(path.c_str());
+    const CScriptSlot<float>& x = m_store.Bind<float>("x");
+    const CScriptSlot<D3DXVECTOR3>& v = m_store.Bind<D3DXVECTOR3>("v");
+    EXPECT_EQ(&m_store.Bind<float>("x"), &x);   // one slot an id
+    std::vector<float> told;
+    CRecorder recorder(m_journal, "r", [&] { told.push_back(x.Get()); });
+    m_store.AddControlable(&recorder);
+    m_store.SetNeeds({{KIND_FLOAT, "x"}});
+
+    struct Case {
+        const char* what;
+        std::string script;
+        bool bTaken;
+        std::string x;   // the value read, or the error
+        std::string v;
+    } cases[] = {
+        {"as loaded", "", false, "1", "Could not find the D3DXVECTOR3 with id: v"},
+        {"reloaded with new values", Float("x", "2") + Vector("3"), true, "2", "3"},
+        {"refused: x gone", Vector("4"), false, "2", "3"},
+        {"reloaded again", Float("x", "5") + Vector("6"), true, "5", "6"},
+        {"v gone", Float("x", "7"), true, "7", "Could not find the D3DXVECTOR3 with id: v"},
+        {"v back", Float("x", "7") + Vector("8"), true, "7", "8"},
+    };
+    const auto Text = [](auto read) {
+        std::string text;
+        const std::string error = ErrorOf([&] { text = std::to_string(static_cast<int>(read())); });
+        return error.empty() ? text : error;
+    };
+    for (const Case& c : cases) {
+        if (!c.script.empty()) {
+            UseScript("<DEMO>" + c.script + "</DEMO>");
+            EXPECT_EQ(m_store.Reload(), c.bTaken) << c.what;
+        }
+        EXPECT_EQ(Text([&] { return x.Get(); }), c.x) << c.what;
+        EXPECT_EQ(Text([&] { return v.Get().x; }), c.v) << c.what;
+    }
+    EXPECT_EQ(told, (std::vector<float>{2.0f, 5.0f, 7.0f, 7.0f}));
+    m_store.RemoveControlable(&recorder);
+    m_store.ClearMaps();
+    EXPECT_EQ(ErrorOf([&] { x.Get(); }), "Could not find the Float with id: x");
+    m_store.AddFloat("x", 9.0f);
+    EXPECT_EQ(x.Get(), 9.0f);
+}
+
+// A handle binds at its first read from the registered store, which counts as that store's lookup; later
+// reads look nothing up. A store registered in place of another is bound to afresh.
+TEST_F(ScriptStore, AHandleBindsOnceToEachStoreItReadsFrom) {
+    m_store.AddFloat("x", 1.0f);
+    CXmlParser other;
+    other.AddFloat("x", 2.0f);
+    std::set<CScriptNeed> asked, askedOther;
+    m_store.RecordLookups(&asked);
+    other.RecordLookups(&askedOther);
+    CScriptValue<float> x("x");
+    SetScriptStore(&m_store);
+    EXPECT_EQ(x.Get(), 1.0f);
+    EXPECT_EQ(asked.size(), 1u);
+    asked.clear();
+    EXPECT_EQ(x.Get(), 1.0f);
+    EXPECT_TRUE(asked.empty()) << "a read after the bind looked the id up";
+    SetScriptStore(&other);
+    EXPECT_EQ(x.Get(), 2.0f);
+    EXPECT_EQ(askedOther, (std::set<CScriptNeed>{{KIND_FLOAT, "x"}}));
+    SetScriptStore(nullptr);
+    m_store.RecordLookups(nullptr);
+    other.RecordLookups(nullptr);
 }
