@@ -52,10 +52,7 @@ CLumarisScene1::CLumarisScene1()
     CXmlParser* pStore = GetScriptStore();
     const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
 
-    m_pCamera = new CCamera;
-    m_pCamera->CreateCamera(1.0f, 5000.0f);
-    m_pCamera->SetView(D3DXVECTOR3(199.42f, 0.0f, -15.23f), D3DXVECTOR3(3.29f, 21.74f, 9.03f),
-                       D3DXVECTOR3(-0.51f, 0.76f, -0.41f));
+    m_pCamera = scene::CreateOrbitCamera();
 
     m_pClip1LookAt = pStore->GetD3DXVECTOR3Animator("Scene1_Clip1_LookAt");
     m_pClip1LookAt->m_pTarget = &m_pCamera->m_vLookAt;
@@ -75,8 +72,7 @@ CLumarisScene1::CLumarisScene1()
     LoadingTick();
 
     const float fClip1Start = pStore->GetFloat("Scene1_Clip1_StartTime");
-    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
-    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    m_pFadeImage = scene::CreateFadeImage();
     m_pFadeAnimator = scene::MakeAnimator<D3DXVECTOR4>(
         {D3DXVECTOR4(0, 0, 0, 0), D3DXVECTOR4(180, 180, 180, 180), D3DXVECTOR4(255, 255, 255, 255)},
         &m_pFadeImage->m_vColor, kOpeningSeconds, fClip1Start, CBaseAnimator::COS);
@@ -89,8 +85,7 @@ CLumarisScene1::CLumarisScene1()
                                                        CBaseAnimator::COS);
     m_pLoadImage->AddAnimator(m_pLoadAnimator);
 
-    m_pTitleImage =
-        scene::CreateScreenImage("./data", "lumaris2.png", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+    m_pTitleImage = scene::CreateTitleImage(1.0f);
     m_pTitleAnimator = scene::MakeAnimator<D3DXVECTOR4>(
         {D3DXVECTOR4(0, 0, 0, 0), D3DXVECTOR4(255, 255, 255, 255), D3DXVECTOR4(255, 255, 255, 255)},
         &m_pTitleImage->m_vColor, 8.0f, pStore->GetFloat("Scene1_LumarisImage_StartTime"), CBaseAnimator::COS);
@@ -100,7 +95,7 @@ CLumarisScene1::CLumarisScene1()
     m_pSkyBox = scene::CreateSkyBox(142);
     LoadingTick();
 
-    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pBorder = scene::CreateBorder();
     LoadingTick();
 
     m_pStripe = scene::CreateStripe(D3DXVECTOR4(205, 205, 205, 205));
@@ -169,14 +164,7 @@ CLumarisScene1::~CLumarisScene1() {
 void CLumarisScene1::UpdateFromXml() {}
 
 void CLumarisScene1::DrawCubes(float fTime) {
-    for (int i : scene::NearestFirst(m_CubePositions, kCubes, GetGlobalCamera()->m_vEye)) {
-        const D3DXVECTOR4& r = m_CubeRotations[i];
-        const D3DXVECTOR3& p = m_CubePositions[i];
-        if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
-        m_pCubes->Rotate(r.x, r.y, r.z, r.w);
-        m_pCubes->Translate(p.x, p.y, p.z);
-        m_pCubes->Update(fTime);
-    }
+    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, GetGlobalCamera()->m_vEye, fTime);
 }
 
 void CLumarisScene1::DrawTelevision(float fTime, float fBrightness, float fSecondBrightness) {
@@ -192,9 +180,7 @@ void CLumarisScene1::Render(float t) {
 
     const bool bClip1 = t < m_Clip1Duration.Get();
     if (bClip1) m_pClip1Position->Update(t);
-    CCamera* pCamera = GetGlobalCamera();
-    pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
-    pCamera->Update(t);
+    scene::OrbitEye(m_vCameraOrbit, t);
 
     CStageProfile& profile = GetStageProfile();
     // The sky and the cubes look alike in both passes: drawn once into the render pass (the back buffer

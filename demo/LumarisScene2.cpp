@@ -36,7 +36,6 @@ CLumarisScene2::CLumarisScene2()
       m_pTvFrame(nullptr),
       m_pCubes(nullptr) {
     LoadingTick();
-    const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
 
     m_pCamera = new CCamera;
     m_pCamera->CreateCamera(1.0f, 1000.0f);
@@ -51,8 +50,7 @@ CLumarisScene2::CLumarisScene2()
     m_pBlur->m_fBlur = 0.0f;
     LoadingTick();
 
-    m_pTitleImage =
-        scene::CreateScreenImage("./data", "lumaris2.png", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+    m_pTitleImage = scene::CreateTitleImage(1.0f);
     LoadingTick();
 
     m_pCubes = new CReflectFX;
@@ -77,7 +75,7 @@ CLumarisScene2::CLumarisScene2()
     }
     LoadingTick();
 
-    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pBorder = scene::CreateBorder();
     LoadingTick();
 
     m_pTvCube = new CTvCube;
@@ -93,8 +91,7 @@ CLumarisScene2::CLumarisScene2()
     m_pTvFrame->LoadBumpTexture("./data/FieldstoneBump.png");
     LoadingTick();
 
-    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
-    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    m_pFadeImage = scene::CreateFadeImage();
     LoadingTick();
 
     UpdateFromXml();
@@ -122,15 +119,8 @@ void CLumarisScene2::UpdateFromXml() {
     m_pBlur->ClearEffectAnimators();
     m_pBlur->AddEffectAnimator(m_pBlurAnimator);
 
-    m_pTitleAnimator = pStore->GetD3DXVECTOR4Animator("Scene2_Lumaris");
-    m_pTitleAnimator->m_pTarget = &m_pTitleImage->m_vColor;
-    m_pTitleImage->ClearAnimators();
-    m_pTitleImage->AddAnimator(m_pTitleAnimator);
-
-    m_pFadeAnimator = pStore->GetD3DXVECTOR4Animator("Scene2_Fade");
-    m_pFadeAnimator->m_pTarget = &m_pFadeImage->m_vColor;
-    m_pFadeImage->ClearAnimators();
-    m_pFadeImage->AddAnimator(m_pFadeAnimator);
+    m_pTitleAnimator = scene::TakeColourAnimator("Scene2_Lumaris", m_pTitleImage);
+    m_pFadeAnimator = scene::TakeColourAnimator("Scene2_Fade", m_pFadeImage);
 }
 
 void CLumarisScene2::Drift(float t) {
@@ -149,14 +139,7 @@ void CLumarisScene2::DrawSky(float t) {
 }
 
 void CLumarisScene2::DrawCubes(float t) {
-    for (int i : scene::NearestFirst(m_CubePositions, kCubes, m_pCamera->m_vEye)) {
-        const D3DXVECTOR4& r = m_CubeRotations[i];
-        const D3DXVECTOR3& p = m_CubePositions[i];
-        if (!scene::SphereInView(p, scene::kTvCubeRadius)) continue;
-        m_pCubes->Rotate(r.x, r.y, r.z, r.w);
-        m_pCubes->Translate(p.x, p.y, p.z);
-        m_pCubes->Update(t);
-    }
+    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, m_pCamera->m_vEye, t);
 }
 
 void CLumarisScene2::PlaceTelevisionPart(CPositionHolder* pPart, float t) {

@@ -35,18 +35,14 @@ CLumarisScene4::CLumarisScene4()
       m_pFadeImage(nullptr),
       m_pFadeAnimator(nullptr) {
     g_Log.StartScope("CLumarisScene4::CLumarisScene4");
-    const float fWidth = scene::WindowWidth(), fHeight = scene::WindowHeight();
 
-    m_pCamera = new CCamera;
-    m_pCamera->CreateCamera(1.0f, 5000.0f);
-    m_pCamera->SetView(D3DXVECTOR3(199.42f, 0.0f, -15.23f), D3DXVECTOR3(3.29f, 21.74f, 9.03f),
-                       D3DXVECTOR3(-0.51f, 0.76f, -0.41f));
+    m_pCamera = scene::CreateOrbitCamera();
     LoadingTick();
 
     m_pSkyBox = scene::CreateSkyBox(142);
     LoadingTick();
 
-    m_pBorder = scene::CreateScreenImage("data", "border.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    m_pBorder = scene::CreateBorder();
     LoadingTick();
 
     m_pStripe = scene::CreateStripe(D3DXVECTOR4(255, 255, 255, 255));
@@ -68,12 +64,10 @@ CLumarisScene4::CLumarisScene4()
     LoadingTick();
 
     // Twice the window: it zooms in from behind and overhangs by half its size on every side.
-    m_pTitleImage = scene::CreateScreenImage("./data", "lumaris2.png", 2.0f * fWidth, 2.0f * fHeight, D3DBLEND_ZERO,
-                                             D3DBLEND_INVSRCCOLOR);
+    m_pTitleImage = scene::CreateTitleImage(2.0f);
     LoadingTick();
 
-    m_pFadeImage = scene::CreateScreenImage("data", "white.jpg", fWidth, fHeight, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
-    m_pFadeImage->AddRenderState(D3DRS_ZENABLE, FALSE);
+    m_pFadeImage = scene::CreateFadeImage();
     LoadingTick();
 
     RegisterControllable(this);
@@ -116,21 +110,15 @@ void CLumarisScene4::UpdateFromXml() {
     m_pBlur->AddEffectAnimator(m_pBlurFadeAnimator);
     m_pBlur->AddEffectAnimator(m_pEndBlurFadeAnimator);
 
-    m_pTitleAnimator = pStore->GetD3DXVECTOR4Animator("Scene4_Lumaris");
-    m_pTitleAnimator->m_pTarget = &m_pTitleImage->m_vColor;
+    m_pTitleAnimator = scene::TakeColourAnimator("Scene4_Lumaris", m_pTitleImage);
     // The position animator is run by the scene, only while the title is drawn. No object's list holds it,
     // so the scene lets go of the one a reload replaced.
     CAnimator<D3DXVECTOR3>* pPosition = pStore->GetD3DXVECTOR3Animator("Scene4_LumarisPosition");
     if (m_pTitlePositionAnimator != pPosition) delete m_pTitlePositionAnimator;
     m_pTitlePositionAnimator = pPosition;
     m_pTitlePositionAnimator->m_pTarget = &m_pTitleImage->m_vPosition;
-    m_pTitleImage->ClearAnimators();
-    m_pTitleImage->AddAnimator(m_pTitleAnimator);
 
-    m_pFadeAnimator = pStore->GetD3DXVECTOR4Animator("Scene4_Fade");
-    m_pFadeAnimator->m_pTarget = &m_pFadeImage->m_vColor;
-    m_pFadeImage->ClearAnimators();
-    m_pFadeImage->AddAnimator(m_pFadeAnimator);
+    m_pFadeAnimator = scene::TakeColourAnimator("Scene4_Fade", m_pFadeImage);
 }
 
 void CLumarisScene4::DrawSharedScene(float t) {
@@ -152,9 +140,7 @@ void CLumarisScene4::DrawTelevision(float t, float fTvBrightness, float fSecondB
 void CLumarisScene4::Render(float t) {
     m_pPrevCamera = GetGlobalCamera();
     SetGlobalCamera(m_pCamera);
-    CCamera* pCamera = GetGlobalCamera();
-    pCamera->m_vEye = scene::TurnAboutVertical(m_vCameraOrbit, t * 0.25f);
-    pCamera->Update(t);
+    scene::OrbitEye(m_vCameraOrbit, t);
 
     CStageProfile& profile = GetStageProfile();
     // Everything but the television looks alike in both passes: drawn once into the render pass, which

@@ -6,11 +6,14 @@
 
 #include "core/LastResult.h"
 #include "core/Registry.h"
+#include "fx/ReflectFX.h"
 #include "fx/StripeFX.h"
 #include "fx/TvCube.h"
+#include "render/Camera.h"
 #include "render/Mesh.h"
 #include "render/PositionHolder.h"
 #include "render/TextureImage.h"
+#include "script/XmlParser.h"
 
 namespace scene {
 
@@ -38,6 +41,44 @@ CTextureImage* CreateScreenImage(const char* szDirectory, const char* szName, fl
     pImage->m_fHeight = fHeight;
     pImage->SetAlphaBlend(dwSrcBlend, dwDestBlend);
     return pImage;
+}
+
+CTextureImage* CreateBorder() {
+    return CreateScreenImage("data", "border.jpg", WindowWidth(), WindowHeight(), D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+}
+
+CTextureImage* CreateFadeImage() {
+    CTextureImage* pFade =
+        CreateScreenImage("data", "white.jpg", WindowWidth(), WindowHeight(), D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    pFade->AddRenderState(D3DRS_ZENABLE, FALSE);
+    return pFade;
+}
+
+CTextureImage* CreateTitleImage(float fScale) {
+    return CreateScreenImage("./data", "lumaris2.png", fScale * WindowWidth(), fScale * WindowHeight(), D3DBLEND_ZERO,
+                             D3DBLEND_INVSRCCOLOR);
+}
+
+CAnimator<D3DXVECTOR4>* TakeColourAnimator(const char* szId, CTextureImage* pImage) {
+    CAnimator<D3DXVECTOR4>* pAnimator = GetScriptStore()->GetD3DXVECTOR4Animator(szId);
+    pAnimator->m_pTarget = &pImage->m_vColor;
+    pImage->ClearAnimators();
+    pImage->AddAnimator(pAnimator);
+    return pAnimator;
+}
+
+CCamera* CreateOrbitCamera() {
+    CCamera* pCamera = new CCamera;
+    pCamera->CreateCamera(1.0f, 5000.0f);
+    pCamera->SetView(D3DXVECTOR3(199.42f, 0.0f, -15.23f), D3DXVECTOR3(3.29f, 21.74f, 9.03f),
+                     D3DXVECTOR3(-0.51f, 0.76f, -0.41f));
+    return pCamera;
+}
+
+void OrbitEye(const D3DXVECTOR3& vOrbit, float fTime) {
+    CCamera* pCamera = GetGlobalCamera();
+    pCamera->m_vEye = TurnAboutVertical(vOrbit, fTime * 0.25f);
+    pCamera->Update(fTime);
 }
 
 CStripeFX* CreateStripe(const D3DXVECTOR4& vColor) {
@@ -68,6 +109,18 @@ std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DX
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance[a] < distance[b]; });
     return order;
+}
+
+void DrawCubes(CReflectFX* pCubes, const D3DXVECTOR3* pPositions, const D3DXVECTOR4* pRotations, int iCount,
+               const D3DXVECTOR3& vEye, float fTime) {
+    for (int i : NearestFirst(pPositions, iCount, vEye)) {
+        const D3DXVECTOR4& r = pRotations[i];
+        const D3DXVECTOR3& p = pPositions[i];
+        if (!SphereInView(p, kTvCubeRadius)) continue;
+        pCubes->Rotate(r.x, r.y, r.z, r.w);
+        pCubes->Translate(p.x, p.y, p.z);
+        pCubes->Update(fTime);
+    }
 }
 
 bool SphereInView(const D3DXVECTOR3& vCentre, float fRadius) {

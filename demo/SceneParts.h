@@ -1,5 +1,6 @@
-// Pieces the three scenes build the same way: their sky boxes, their full-window pictures, the animators
-// they make in code, the orbiting eye and the television's standing turn.
+// Pieces the three scenes build and draw the same way: their sky boxes, their full-window pictures and the
+// animators that drive them, the animators they make in code, the cubes, the orbiting eye and the
+// television's standing turn.
 #pragma once
 #include <initializer_list>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
 
+class CCamera;
 class CMesh;
 class CPositionHolder;
+class CReflectFX;
 class CStripeFX;
 class CTextureImage;
 class CTvCube;
@@ -29,6 +32,21 @@ CMesh* CreateSkyBox(int iResource);
 // A picture of fWidth × fHeight pixels at the window's top-left corner, blended with the given factors.
 CTextureImage* CreateScreenImage(const char* szDirectory, const char* szName, float fWidth, float fHeight,
                                  DWORD dwSrcBlend, DWORD dwDestBlend);
+
+// The border every scene lays over its frame.
+CTextureImage* CreateBorder();
+// The white picture that multiplies the frame by its colour: the scenes' fades; it ignores depth.
+CTextureImage* CreateFadeImage();
+// The production's title, fScale times the window's size, taken off the frame by its colour.
+CTextureImage* CreateTitleImage(float fScale);
+
+// The store's colour animator `szId` as the only animator of pImage, driving its colour.
+CAnimator<D3DXVECTOR4>* TakeColourAnimator(const char* szId, CTextureImage* pImage);
+
+// The camera of the opening and closing scenes, at its first view; its eye then orbits (OrbitEye).
+CCamera* CreateOrbitCamera();
+// The global camera's eye at vOrbit turned a quarter radian per second about the vertical, and the camera updated.
+void OrbitEye(const D3DXVECTOR3& vOrbit, float fTime);
 
 // The stripes over the whole window, sliding slowly along u, tinted by vColor.
 CStripeFX* CreateStripe(const D3DXVECTOR4& vColor);
@@ -54,6 +72,10 @@ CAnimator<T>* MakeAnimator(std::initializer_list<T> points, T* pTarget, float fD
 // box after them, let the depth test drop the pixels they hide before they are shaded; what is shown does not
 // depend on the order in which opaque objects are drawn.
 std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye);
+
+// The cubes of pCubes at their places, nearest vEye first, leaving out those outside the view.
+void DrawCubes(CReflectFX* pCubes, const D3DXVECTOR3* pPositions, const D3DXVECTOR4* pRotations, int iCount,
+               const D3DXVECTOR3& vEye, float fTime);
 
 // False when the sphere lies wholly outside the view of the device's view and projection transforms: an
 // object inside it would draw no pixel.
