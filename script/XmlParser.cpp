@@ -288,26 +288,32 @@ void CScriptSlot<T>::ThrowNotFound() const {
     throw new CErrorException(FormatString("Could not find the %s with id: %s", m_szKind, m_strId.c_str()));
 }
 
-template <>
-const CScriptSlot<float>& CXmlParser::Bind<float>(const std::string& strId) {
-    Record(KIND_FLOAT, strId);
-    auto [it, bMade] = m_FloatSlots.try_emplace(strId, CScriptSlot<float>(strId, "Float"));
+template <class T>
+const CScriptSlot<T>& CXmlParser::BindIn(std::map<std::string, CScriptSlot<T>>& slots,
+                                         const std::map<std::string, T>& values, EScriptKind eKind, const char* szKind,
+                                         const std::string& strId) {
+    Record(eKind, strId);
+    auto [it, bMade] = slots.try_emplace(strId, CScriptSlot<T>(strId, szKind));
     if (bMade) {
-        const auto value = m_Floats.find(strId);
-        if (value != m_Floats.end()) it->second.m_pValue = &value->second;
+        const auto value = values.find(strId);
+        if (value != values.end()) it->second.m_pValue = &value->second;
     }
     return it->second;
 }
 
 template <>
+const CScriptSlot<float>& CXmlParser::Bind<float>(const std::string& strId) {
+    return BindIn(m_FloatSlots, m_Floats, KIND_FLOAT, "Float", strId);
+}
+
+template <>
 const CScriptSlot<D3DXVECTOR3>& CXmlParser::Bind<D3DXVECTOR3>(const std::string& strId) {
-    Record(KIND_D3DXVECTOR3, strId);
-    auto [it, bMade] = m_D3DXVECTOR3Slots.try_emplace(strId, CScriptSlot<D3DXVECTOR3>(strId, "D3DXVECTOR3"));
-    if (bMade) {
-        const auto value = m_D3DXVECTOR3s.find(strId);
-        if (value != m_D3DXVECTOR3s.end()) it->second.m_pValue = &value->second;
-    }
-    return it->second;
+    return BindIn(m_D3DXVECTOR3Slots, m_D3DXVECTOR3s, KIND_D3DXVECTOR3, "D3DXVECTOR3", strId);
+}
+
+template <class T>
+void CXmlParser::PointSlot(std::map<std::string, CScriptSlot<T>>& slots, const std::string& strId, const T& value) {
+    if (const auto slot = slots.find(strId); slot != slots.end()) slot->second.m_pValue = &value;
 }
 
 template <class T>
@@ -326,14 +332,13 @@ void CXmlParser::ResolveSlots() {
 void CXmlParser::AddFloat(const std::string& strId, float fValue) {
     const auto [it, bAdded] = m_Floats.emplace(strId, fValue);
     if (!bAdded) throw new CErrorException(FormatString("Redefinition of Float with id: %s", strId.c_str()));
-    if (const auto slot = m_FloatSlots.find(strId); slot != m_FloatSlots.end()) slot->second.m_pValue = &it->second;
+    PointSlot(m_FloatSlots, strId, it->second);
 }
 
 void CXmlParser::AddD3DXVECTOR3(const std::string& strId, const D3DXVECTOR3& vValue) {
     const auto [it, bAdded] = m_D3DXVECTOR3s.emplace(strId, vValue);
     if (!bAdded) throw new CErrorException(FormatString("Redefinition of D3DXVECTOR3 with id: %s", strId.c_str()));
-    if (const auto slot = m_D3DXVECTOR3Slots.find(strId); slot != m_D3DXVECTOR3Slots.end())
-        slot->second.m_pValue = &it->second;
+    PointSlot(m_D3DXVECTOR3Slots, strId, it->second);
 }
 
 void CXmlParser::AddFloatAnimator(const std::string& strId, CAnimator<float>* pAnimator) {

@@ -125,7 +125,13 @@ private:
     void ResolveSlots();
 
     template <class T>
+    const CScriptSlot<T>& BindIn(std::map<std::string, CScriptSlot<T>>& slots, const std::map<std::string, T>& values,
+                                 EScriptKind eKind, const char* szKind, const std::string& strId);
+    template <class T>
     static void Resolve(std::map<std::string, CScriptSlot<T>>& slots, const std::map<std::string, T>& values);
+    // After an insertion: the slot of that id, if bound, points at the new value.
+    template <class T>
+    static void PointSlot(std::map<std::string, CScriptSlot<T>>& slots, const std::string& strId, const T& value);
 
     std::string m_strFileName;                      // as last given to LoadXmlFile; empty: none
     std::vector<CXmlControlable*> m_Controlables;   // in registration order; not owned
