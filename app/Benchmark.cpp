@@ -14,7 +14,8 @@
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "demo/Demo.h"
-#include "platform/gfx/GpuFinish.h"
+#include "host/gfx/GpuFinish.h"
+#include "host/os/Process.h"
 #include "platform/win/Platform.h"
 
 namespace {
@@ -86,7 +87,7 @@ std::unique_ptr<CBenchmark> CBenchmark::FromOptions() {
     g_pActiveBenchmark = pBenchmark.get();
     static const bool bHooked = std::atexit(FinishAtExit) == 0;
     (void)bHooked;
-    platform::win::CatchInterrupt();
+    host::os::CatchInterrupt();
     return pBenchmark;
 }
 
@@ -105,9 +106,9 @@ void CBenchmark::BeginFrame() {
 
 void CBenchmark::EndFrame(const CStageTimes& stages) {
     if (m_bFinished) return;
-    platform::gfx::FinishGpuWork(GetDevice());
+    host::gfx::FinishGpuWork(GetDevice());
     const auto tNow = std::chrono::steady_clock::now();
-    if (m_fStartupSeconds < 0) m_fStartupSeconds = platform::win::SecondsSinceProcessStart();
+    if (m_fStartupSeconds < 0) m_fStartupSeconds = host::os::SecondsSinceProcessStart();
     const double fMs = std::chrono::duration<double, std::milli>(tNow - m_tLastEnd).count();
     m_tLastEnd = tNow;
     const CDemo::EScene eScene = CDemo::ChooseScene(GetDemoTime());
@@ -119,7 +120,7 @@ void CBenchmark::EndFrame(const CStageTimes& stages) {
             m_frameMs[eScene].push_back(fMs);
         }
     }
-    if (platform::win::InterruptRequested()) g_bRunning = false;
+    if (host::os::InterruptRequested()) g_bRunning = false;
 }
 
 CBenchmarkReport CBenchmark::Report() const {

@@ -13,11 +13,12 @@
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "demo/Demo.h"
+#include "host/av/VideoEncoder.h"
+#include "host/gfx/PixelReadRing.h"
+#include "host/gfx/ReadBack.h"
+#include "host/os/PartFile.h"
+#include "host/os/Process.h"
 #include "media/MediaFiles.h"
-#include "platform/av/VideoEncoder.h"
-#include "platform/gfx/PixelReadRing.h"
-#include "platform/gfx/ReadBack.h"
-#include "platform/win/PartFile.h"
 #include "platform/win/Platform.h"
 #include "render/StageProfile.h"
 
@@ -59,7 +60,7 @@ CCapture::CCapture()
       m_iFirstFrame(g_Options.iFirstFrame),
       m_oiEndFrame(g_Options.oiEndFrame),
       m_iNextFrame(g_Options.iFirstFrame),
-      m_pRing(std::make_unique<platform::gfx::PixelReadRing>(kReadRingDepth)) {}
+      m_pRing(std::make_unique<host::gfx::PixelReadRing>(kReadRingDepth)) {}
 
 std::unique_ptr<CCapture> CCapture::FromOptions() {
     if (g_Options.eCapture == CAPTURE_NONE) return nullptr;
@@ -107,15 +108,15 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         if (folder.filename().empty()) folder = folder.parent_path();
         if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
         std::string strError;
-        c.m_pFolder = platform::win::PartFile::Claim(c.m_strOut, platform::win::PartFile::Kind::Folder, &strError);
+        c.m_pFolder = host::os::PartFile::Claim(c.m_strOut, host::os::PartFile::Kind::Folder, &strError);
         if (!c.m_pFolder) {
             g_Log.EndScope();
             throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
         }
     } else {
-        platform::av::VideoEncoderSettings settings;
+        host::av::VideoEncoderSettings settings;
         settings.path = c.m_strOut;
-        settings.codec = g_Options.eCapture == CAPTURE_FFV1 ? platform::av::VideoCodec::Ffv1 : platform::av::VideoCodec::H264;
+        settings.codec = g_Options.eCapture == CAPTURE_FFV1 ? host::av::VideoCodec::Ffv1 : host::av::VideoCodec::H264;
         settings.width = uWidth;
         settings.height = uHeight;
         settings.fps = c.m_iFps;
@@ -128,7 +129,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
             settings.title = FormatString("lumaris chunk %d/%d frames %d:%d of %d:%d", g_Options.iChunk, g_Options.iChunks,
                                           c.m_iFirstFrame, *c.m_oiEndFrame, g_Options.iRangeFirst, g_Options.iRangeEnd);
         std::string strError;
-        c.m_pEncoder = platform::av::VideoEncoder::Open(settings, &strError);
+        c.m_pEncoder = host::av::VideoEncoder::Open(settings, &strError);
         if (!c.m_pEncoder) {
             g_Log.EndScope();
             throw new CErrorException("Can't capture to " + c.m_strOut + ": " + strError);
@@ -146,7 +147,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     g_pActiveCapture = &c;
     static const bool bHooked = std::atexit(FinishAtExit) == 0;
     (void)bHooked;
-    platform::win::CatchInterrupt();
+    host::os::CatchInterrupt();
     return pCapture;
 }
 
@@ -200,15 +201,15 @@ void CCapture::EndFrame() {
     // A failed writer keeps the frames it was given: the ring would wait for them in vain.
     if (m_pEncoder && m_strError.empty() && !m_pEncoder->Healthy()) m_strError = m_pEncoder->Error();
     if (!m_strError.empty()) throw new CErrorException("Capture failed: " + m_strError);
-    if (!m_pRing->Queue(GetDevice(), [this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
+    if (!m_pRing->Queue(GetDevice(), [this](const host::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "the frame could not be read back";
     ++m_iNextFrame;
     Progress(false);
     if (!m_strError.empty()) throw new CErrorException("Capture failed: " + m_strError);
-    if ((m_oiEndFrame && m_iNextFrame >= *m_oiEndFrame) || platform::win::InterruptRequested()) g_bRunning = false;
+    if ((m_oiEndFrame && m_iNextFrame >= *m_oiEndFrame) || host::os::InterruptRequested()) g_bRunning = false;
 }
 
-void CCapture::Write(const platform::gfx::FramePixels& frame) {
+void CCapture::Write(const host::gfx::FramePixels& frame) {
     const int iFrame = m_iFirstFrame + m_iHanded;
     ++m_iHanded;
     if (!m_strError.empty()) return;
@@ -219,7 +220,7 @@ void CCapture::Write(const platform::gfx::FramePixels& frame) {
             ++m_iWritten;
         return;
     }
-    platform::gfx::Image image;
+    host::gfx::Image image;
     image.width = frame.width;
     image.height = frame.height;
     image.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
@@ -227,7 +228,7 @@ void CCapture::Write(const platform::gfx::FramePixels& frame) {
         std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.bytes + y * frame.stride,
                     static_cast<std::size_t>(frame.width) * 4);
     const std::string strPath = FramePath(m_pFolder->WritePath(), iFrame);
-    if (platform::gfx::SavePng(image, strPath))
+    if (host::gfx::SavePng(image, strPath))
         ++m_iWritten;
     else
         m_strError = "can't write " + strPath + ": " + std::strerror(errno);
@@ -266,13 +267,13 @@ bool CCapture::Finish() {
     m_bFinished = true;
     // Refused while being set up: what refused it has been said, and there is no run to sum up.
     if (!m_bStarted) return m_strError.empty();
-    if (!m_pRing->Drain([this](const platform::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
+    if (!m_pRing->Drain([this](const host::gfx::FramePixels& f) { Write(f); }) && m_strError.empty())
         m_strError = "a frame could not be read back";
     Progress(true);   // where the range ended, however short it was
     // A chunk is one piece of a range that the join puts together: one cut short by a signal is no piece
     // of it, and its exit code says so, so that whoever runs the chunks renders it again.
     const int iEnd = m_iFirstFrame + m_iHanded;
-    if (g_Options.iChunks > 0 && m_strError.empty() && platform::win::InterruptRequested() && m_oiEndFrame &&
+    if (g_Options.iChunks > 0 && m_strError.empty() && host::os::InterruptRequested() && m_oiEndFrame &&
         iEnd < *m_oiEndFrame)
         m_strError = FormatString("stopped by a signal before frame %d, the chunk's last is %d: a chunk is kept only whole",
                                   iEnd, *m_oiEndFrame - 1);

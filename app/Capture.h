@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-namespace platform::av {
+namespace host::av {
 class VideoEncoder;
 }
-namespace platform::gfx {
+namespace host::gfx {
 class PixelReadRing;
 struct FramePixels;
 }
-namespace platform::win {
+namespace host::os {
 class PartFile;
 }
 
@@ -48,7 +48,7 @@ public:
 
 private:
     CCapture();
-    void Write(const platform::gfx::FramePixels& frame);
+    void Write(const host::gfx::FramePixels& frame);
     void Progress(bool bLast);
     void RemoveFrames();   // --overwrite: the frames the output folder held before
 
@@ -63,8 +63,8 @@ private:
     bool m_bStarted = false;              // set up and counting time: only then is there a run to report
     bool m_bFinished = false;
     std::string m_strError;
-    std::unique_ptr<platform::gfx::PixelReadRing> m_pRing;
-    std::unique_ptr<platform::av::VideoEncoder> m_pEncoder;   // null: PNG frames
-    std::unique_ptr<platform::win::PartFile> m_pFolder;       // PNG frames: the part folder they go into
+    std::unique_ptr<host::gfx::PixelReadRing> m_pRing;
+    std::unique_ptr<host::av::VideoEncoder> m_pEncoder;   // null: PNG frames
+    std::unique_ptr<host::os::PartFile> m_pFolder;       // PNG frames: the part folder they go into
     std::chrono::steady_clock::time_point m_tStart, m_tLastProgress;
 };

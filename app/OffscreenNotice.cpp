@@ -5,6 +5,7 @@
 
 #include "app/Capture.h"
 #include "core/Log.h"
+#include "host/os/Process.h"
 #include "platform/win/Platform.h"
 
 const char* const COffscreenNotice::kText =
@@ -30,7 +31,7 @@ std::unique_ptr<COffscreenNotice> COffscreenNotice::FromPlatform() {
     std::fprintf(stderr, "%s\n", kText);
     std::fflush(stderr);
     g_Log.Append(kText).EndLine(g_cEndLine);
-    if (!platform::win::ErrorOutputIsTerminal()) return nullptr;
+    if (!host::os::ErrorOutputIsTerminal()) return nullptr;
     std::unique_ptr<COffscreenNotice> pNotice(new COffscreenNotice());
     g_pActiveNotice = pNotice.get();
     static const bool bHooked = std::atexit(FinishAtExit) == 0;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/Log.h"
-#include "core/Registry.h"
 #include "app/TimelineControl.h"
 #include "app/TimelineCurves.h"
-#include "media/Waveform.h"
+#include "app/Waveform.h"
+#include "core/Log.h"
+#include "core/Registry.h"
 #include "script/XmlParser.h"
 
 namespace {

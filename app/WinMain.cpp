@@ -15,18 +15,22 @@
 #include "app/ProfileLog.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
+#include "app/Shots.h"
 #include "app/TimelineControl.h"
 #include "core/Log.h"
 #include "core/Registry.h"
 #include "core/Timer.h"
 #include "demo/Demo.h"
 #include "demo/ScriptNeeds.h"
+#include "host/gfx/GpuFinish.h"
+#include "host/gfx/PicturesAhead.h"
+#include "host/os/Process.h"
 #include "media/Sound.h"
-#include "platform/gfx/PicturesAhead.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
 #include "platform/win/Platform.h"
+#include "render/D3DX.h"
 #include "script/XmlParser.h"
 
 bool g_bRunning = true;
@@ -78,7 +82,7 @@ CDemo* BuildDemo(EBuild eBuild) {
     CDemo* pDemo = new CDemo();
     if (eBuild == EBuild::StartUp) LoadingTick();
     // Everything embedded has been turned into textures, meshes and effects by now.
-    platform::gfx::StopDecodingAhead();
+    host::gfx::StopDecodingAhead();
     platform::res::ReleaseResidentPages();
     if (eBuild == EBuild::AfterF1) StartDemoClock();
     return pDemo;
@@ -104,8 +108,10 @@ int Run(HINSTANCE hInstance) {
     if (!g_Log.CreateLogWindow(g_Options.bTools)) return FatalBox("Can't initiate the log window!");
     // The platform layer's own diagnostics (a picture it cannot read, and why) become log lines.
     platform::win::SetDebugOutput([](const char* szText) { g_Log.Append(szText).EndLine(g_cEndLine); });
+    // Every presented frame is offered to the --shot requests.
+    SetFramePresentedHook(SaveDueShots);
     // The pictures decode on another core while the window, the device and the scenes are made.
-    platform::gfx::DecodeEmbeddedPicturesAhead();
+    host::gfx::DecodeEmbeddedPicturesAhead();
 
     CSetupDialog* pSetupDialog = new CSetupDialog(hInstance);
     pSetupDialog->Show();
@@ -116,6 +122,7 @@ int Run(HINSTANCE hInstance) {
     std::unique_ptr<COffscreenNotice> pNotice = COffscreenNotice::FromPlatform();
     SetDemoWindow(pWindow);
     // From here, so that --profile also shows the loading screen's frames.
+    GetStageProfile().SetGpuFinish([] { host::gfx::FinishGpuWork(GetDevice()); });
     GetStageProfile().Enable(g_Options.bProfile);
     std::unique_ptr<CProfileLog> pProfileLog;
     if (g_Options.bProfile) pProfileLog = std::make_unique<CProfileLog>();
@@ -202,7 +209,7 @@ int RunWithErrorHandler(int (*body)(HINSTANCE), HINSTANCE hInstance) {
 
 int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     // F1 tears the demo down and builds it again: what the old one held must not stay resident.
-    platform::win::ReturnLargeBlocksWhenFreed();
+    host::os::ReturnLargeBlocksWhenFreed();
     const HRESULT hr = CoInitialize(nullptr);
     if (FAILED(hr)) {
         char szText[128];

@@ -20,8 +20,8 @@ function(lumaris_test_folder name)
   target_compile_options(test_${name} PRIVATE ${LUMARIS_WARNINGS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE lumaris_program GTest::gtest GTest::gmock GTest::gtest_main)
-  if(name STREQUAL "platform")
-    # Tests of the platform layer drive its libraries directly.
+  if(name STREQUAL "platform" OR name STREQUAL "host")
+    # Tests of the platform layer and the host services drive their libraries directly.
     target_link_libraries(test_${name} PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::GST PkgConfig::PUGIXML
                           PkgConfig::STB)
   endif()

@@ -51,9 +51,3 @@ CXmlParser* GetScriptStore();
 
 // Passes of the frame loop so far; 1 while the program is still building (the loading screen's frames).
 extern int g_iFrameCount;
-
-// --shot: called once a frame has been presented; saves it for every request it is the first frame of,
-// and says so on stderr ("lumaris: saved FILE (demo time T s)").
-void SaveDueShots();
-// True once every --shot request has been saved (none asked: false).
-bool AllShotsTaken();

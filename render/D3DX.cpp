@@ -4,6 +4,7 @@
 
 namespace {
 CD3DX* g_pD3DX = nullptr;
+FramePresentedHook g_pFramePresented = nullptr;
 }
 
 void SetD3DX(CD3DX* pD3DX) {
@@ -15,8 +16,9 @@ CD3DX* GetD3DX() { return g_pD3DX; }
 void BeginFrame(D3DCOLOR color) { g_pD3DX->BeginFrame(color); }
 void EndFrame() {
     g_pD3DX->EndFrame();
-    SaveDueShots();
+    if (g_pFramePresented) g_pFramePresented();
 }
+void SetFramePresentedHook(FramePresentedHook pHook) { g_pFramePresented = pHook; }
 unsigned long long FramesPresented() { return g_pD3DX->FramesPresented(); }
 
 CD3DX::CD3DX(HWND hWnd, int iWidth, int iHeight, int iRefreshRate, bool bFullscreen)

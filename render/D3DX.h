@@ -32,7 +32,10 @@ private:
 void SetD3DX(CD3DX* pD3DX);
 CD3DX* GetD3DX();
 
-// The frame bracket of the registered wrapper; a presented frame is offered to the --shot requests.
+// The frame bracket of the registered wrapper; EndFrame presents and then calls the presented-frame hook,
+// while the back buffer still holds the frame (the program saves its stills there).
 void BeginFrame(D3DCOLOR color);
 void EndFrame();
+using FramePresentedHook = void (*)();
+void SetFramePresentedHook(FramePresentedHook pHook);   // null: none
 unsigned long long FramesPresented();

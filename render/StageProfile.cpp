@@ -1,8 +1,6 @@
 #include "render/StageProfile.h"
 
 #include "core/Log.h"
-#include "core/Registry.h"
-#include "platform/gfx/GpuFinish.h"
 
 namespace {
 
@@ -54,7 +52,7 @@ void CStageProfile::BeginFrame() {
         }
     }
     if (!m_bInFrame) return;
-    platform::gfx::FinishGpuWork(GetDevice());
+    FinishGpu();
     m_tStageStart = m_Now();
 }
 
@@ -66,7 +64,7 @@ void CStageProfile::Charge(Clock::time_point tNow) {
 EStage CStageProfile::Switch(EStage eStage) {
     const EStage ePrevious = m_eCurrent;
     if (m_bInFrame && eStage != m_eCurrent) {
-        platform::gfx::FinishGpuWork(GetDevice());
+        FinishGpu();
         Charge(m_Now());
     }
     m_eCurrent = eStage;
@@ -75,7 +73,7 @@ EStage CStageProfile::Switch(EStage eStage) {
 
 const CStageTimes& CStageProfile::EndFrame() {
     if (m_bInFrame) {
-        platform::gfx::FinishGpuWork(GetDevice());
+        FinishGpu();
         Charge(m_Now());
     }
     if (m_bInFrame) {

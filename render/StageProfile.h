@@ -67,8 +67,12 @@ public:
     void SetClock(ClockSource now) { m_Now = now ? std::move(now) : ClockSource(&Clock::now); }
     Clock::time_point Now() const { return m_Now(); }
 
-    // Profiling on: stage boundaries finish the GL queue and time the stages. Off by default.
+    // Profiling on: stage boundaries finish the GPU's queue and time the stages. Off by default.
     void Enable(bool bOn) { m_bOn = bOn; }
+    // What waits for the GPU at a profiled frame's stage boundaries, so that a stage's work lies inside its
+    // time even on renderers that defer it (null: nothing waits). The program gives it at start-up.
+    using GpuFinish = void (*)();
+    void SetGpuFinish(GpuFinish pFinish) { m_pFinishGpu = pFinish; }
     bool IsOn() const { return m_bOn; }
     bool InFrame() const { return m_bInFrame; }
     // Besides Enable's frames, profiles a frame whenever `fSeconds` have passed since the last sampled one
@@ -92,9 +96,13 @@ private:
     void Charge(Clock::time_point tNow);
 
     ClockSource m_Now;
+    void FinishGpu() const {
+        if (m_pFinishGpu) m_pFinishGpu();
+    }
 
     bool m_bOn = false;
     bool m_bInFrame = false;
+    GpuFinish m_pFinishGpu = nullptr;
     double m_fSampleEvery = 0;               // seconds; 0: no sampling
     Clock::time_point m_tLastSample;         // start of the last sampled frame
     std::function<void(const CStageTimes&)> m_Sink;

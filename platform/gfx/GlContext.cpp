@@ -104,7 +104,7 @@ void GlContext::Flush() {
     m_freed = 0;
     // Deleted textures stay alive inside the renderer while queued work still reads them. llvmpipe holds
     // those of its idle scenes even after that, until it reuses the scene: they go back to the system
-    // whenever that happens, being mapped blocks (platform::win::ReturnLargeBlocksWhenFreed).
+    // whenever that happens, being mapped blocks (the program asks for that at start-up).
     glFinish();
 #ifdef __GLIBC__
     malloc_trim(0);

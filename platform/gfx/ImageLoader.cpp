@@ -8,7 +8,6 @@
 
 #include "platform/gfx/Dds.h"
 #include "platform/gfx/Picture.h"
-#include "platform/gfx/PicturesAhead.h"
 #include "platform/gfx/SharedTextures.h"
 #include "platform/gfx/Texture.h"
 
@@ -17,6 +16,8 @@ namespace platform::gfx {
 namespace {
 
 using Bytes = std::span<const unsigned char>;
+
+DecodedPictureSource g_decodedPictures = nullptr;   // main thread only, as loading is
 
 UINT FullChain(UINT w, UINT h) {
     UINT n = 1;
@@ -148,8 +149,7 @@ HRESULT LoadTexture(IDirect3DDevice9* device, Bytes bytes, const std::string& na
     } else {
         Picture picture;
         bool read = false;
-        PicturesAhead* ahead = ActivePicturesAhead();
-        if (!ahead || !ahead->Take(bytes, &picture, &read, &why)) read = ReadPicture(bytes, &picture, &why);
+        if (!g_decodedPictures || !g_decodedPictures(bytes, &picture, &read, &why)) read = ReadPicture(bytes, &picture, &why);
         if (!read) return Refuse(name, why);
         hr = TextureFromPicture(device, picture, texture);
     }
@@ -201,6 +201,8 @@ HRESULT LoadCube(IDirect3DDevice9* device, Bytes bytes, const std::string& name,
 Bytes AsBytes(const void* data, UINT size) { return {static_cast<const unsigned char*>(data), size}; }
 
 }  // namespace
+
+void SetDecodedPictureSource(DecodedPictureSource source) { g_decodedPictures = source; }
 
 }  // namespace platform::gfx
 

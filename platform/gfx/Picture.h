@@ -24,4 +24,10 @@ D3DXIMAGE_FILEFORMAT PictureFileFormat(std::span<const unsigned char> bytes);
 // False, with the reason in *why, for a picture that cannot be read whole and right.
 bool ReadPicture(std::span<const unsigned char> bytes, Picture* picture, std::string* why);
 
+// Where the texture loader looks first for a picture already decoded from these bytes (a decoder working
+// ahead of the loading): true when it gave one, with ReadPicture's result in `read`; false, touching
+// nothing, when it holds none for them and the loader decodes them itself. Null (the default): none.
+using DecodedPictureSource = bool (*)(std::span<const unsigned char> bytes, Picture* picture, bool* read, std::string* why);
+void SetDecodedPictureSource(DecodedPictureSource source);
+
 }  // namespace platform::gfx

@@ -1,10 +1,8 @@
-// The process's own file and standard streams: where the executable lies (installed media are found
-// relative to it) and whether standard error is a terminal.
+// The process's own file: where the executable lies (installed media are found relative to it).
 #include <unistd.h>
 
 #include <cstring>
 
-#include "platform/win/Platform.h"
 #include "platform/win/Windows.h"
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
@@ -30,9 +28,3 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     fileName[length] = '\0';
     return length;
 }
-
-namespace platform::win {
-
-bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
-}  // namespace platform::win

@@ -1,4 +1,4 @@
-// --shot: the frame bracket (EndFrame) saves the first frame the frame loop presents at a time >= S.
+// --shot: the frame bracket (EndFrame), with the program's presented-frame hook, saves the first frame the frame loop presents at a time >= S.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/Shots.h"
 #include "app/WinMain.h"
 #include "core/Registry.h"
 #include "core/Timer.h"
@@ -37,6 +38,7 @@ class FrameShot : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::win::SetHeadless(true);
+        SetFramePresentedHook(SaveDueShots);
         ASSERT_TRUE(m_d3dx.Init());
         SetD3DX(&m_d3dx);
         m_timer.InitTimer();
@@ -55,6 +57,7 @@ protected:
         g_iFrameCount = m_savedFrameCount;
         SetDemoTimer(nullptr);
         SetD3DX(nullptr);
+        SetFramePresentedHook(nullptr);
         m_d3dx.ReleaseDevice();
         std::remove(early.c_str());
         std::remove(late.c_str());

@@ -46,8 +46,8 @@ TEST_F(LoadingScreenTest, TheSeventeenthTickUncoversExactlyTheLeftHalf) {
     EXPECT_EQ(screen.m_pImage->m_fHeight, 600.0f);
     for (int i = 1; i <= 17; ++i) EXPECT_TRUE(Logged("-- Loading tick: " + std::to_string(i))) << i;
 
-    const platform::gfx::Image half = BackBuffer();
-    if (const char* dir = std::getenv("LUMARIS_PICTURES")) platform::gfx::SavePng(half, std::string(dir) + "/loading_17.png");
+    const host::gfx::Image half = BackBuffer();
+    if (const char* dir = std::getenv("LUMARIS_PICTURES")) host::gfx::SavePng(half, std::string(dir) + "/loading_17.png");
     for (UINT y = 0; y < 600; y += 7)
         for (UINT x = 0; x < 800; ++x) {
             if (x >= 400) {
@@ -60,8 +60,8 @@ TEST_F(LoadingScreenTest, TheSeventeenthTickUncoversExactlyTheLeftHalf) {
     // The uncovered part is the picture at full window scale: the 34th tick shows the same pixels there.
     for (int i = 17; i < 34; ++i) LoadingTick();
     EXPECT_NEAR(screen.m_fProgress, 1.0f, 1e-6f);
-    const platform::gfx::Image full = BackBuffer();
-    if (const char* dir = std::getenv("LUMARIS_PICTURES")) platform::gfx::SavePng(full, std::string(dir) + "/loading_34.png");
+    const host::gfx::Image full = BackBuffer();
+    if (const char* dir = std::getenv("LUMARIS_PICTURES")) host::gfx::SavePng(full, std::string(dir) + "/loading_34.png");
     for (UINT y = 0; y < 600; y += 7)
         for (UINT x = 0; x < 800; ++x) {
             if (x < 400) {
@@ -92,10 +92,10 @@ TEST_F(LoadingScreenTest, ATickRedrawsTheWholeFrameOnlyAfterAnotherFrame) {
         LoadingTick();
         return BackBuffer();
     };
-    const platform::gfx::Image expected = eleventh([] {});
+    const host::gfx::Image expected = eleventh([] {});
     const D3DRECT mark = {10, 10, 20, 20};   // well left of the edge
-    const platform::gfx::Image marked = eleventh([&] { dev->Clear(1, &mark, D3DCLEAR_TARGET, kRed, 1.0f, 0); });
-    const platform::gfx::Image redrawn = eleventh([] {
+    const host::gfx::Image marked = eleventh([&] { dev->Clear(1, &mark, D3DCLEAR_TARGET, kRed, 1.0f, 0); });
+    const host::gfx::Image redrawn = eleventh([] {
         BeginFrame(kRed);
         EndFrame();
     });

@@ -16,7 +16,7 @@
 #include "app/WinMain.h"
 #include "core/Registry.h"
 #include "core/Timer.h"
-#include "platform/gfx/ReadBack.h"
+#include "host/gfx/ReadBack.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/DialogUnits.h"
 #include "platform/win/DialogView.h"
@@ -228,14 +228,14 @@ TEST(StageBars, ThePanelDrawnHeadlessShowsTheBarsUnderTheTimeline) {
         EXPECT_EQ(pic->width, CStageBars::kWidth);
         EXPECT_EQ(pic->height, iBarsTop + CStageBars::kHeight);
 
-        platform::gfx::Image image;
+        host::gfx::Image image;
         image.width = static_cast<UINT>(pic->width);
         image.height = static_cast<UINT>(pic->height);
         for (std::size_t i = 0; i < image.width * image.height; ++i) {
             const unsigned char* c = &pic->rgba[i * 4];
             image.pixels.push_back(0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2]);
         }
-        EXPECT_TRUE(platform::gfx::SavePng(image, "app-stage-bars.png"));
+        EXPECT_TRUE(host::gfx::SavePng(image, "app-stage-bars.png"));
 
         // Each row's bar: the pixels from its left end that differ from the track at the row's right end.
         const int iLeft = static_cast<int>(CStageBars::kBarLeft), iRight = static_cast<int>(CStageBars::kBarRight);

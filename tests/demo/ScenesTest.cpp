@@ -23,8 +23,8 @@
 #include "fx/Blur2FX.h"
 #include "fx/BlurFX.h"
 #include "fx/ReflectFX.h"
+#include "host/gfx/ReadBack.h"
 #include "platform/gfx/Mesh.h"
-#include "platform/gfx/ReadBack.h"
 #include "platform/gfx/Texture.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
@@ -89,8 +89,8 @@ protected:
         BeginFrame(0xFF000000);
         scene.Render(fTime);
         EndFrame();
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadBackBuffer(GetDevice(), &image));
+        host::gfx::Image image;
+        EXPECT_TRUE(host::gfx::ReadBackBuffer(GetDevice(), &image));
         double sum = 0.0;
         for (std::uint32_t c : image.pixels) sum += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
         return image.pixels.empty() ? 0.0 : sum / (3.0 * static_cast<double>(image.pixels.size()));

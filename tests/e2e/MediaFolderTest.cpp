@@ -212,7 +212,7 @@ TEST(MediaFolder, ThePanelsWaveformIsTheMusicThatPlaysAndANamedPipeNeverHoldsUpT
     const unsigned long demo = screen.WaitForWindow([](const std::string& n) { return n.rfind("Time ", 0) == 0; }, 120);
     const unsigned long panel = screen.WaitForWindow([](const std::string& n) { return n == "Demo Control"; }, 30);
     int waveColumns = 0;
-    platform::gfx::Image shot;
+    host::gfx::Image shot;
     for (int i = 0; panel && i < 100 && waveColumns < 300; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         if (!screen.Grab(panel, &shot)) break;
         waveColumns = 0;

@@ -67,7 +67,7 @@ constexpr D3DCOLOR kClear = 0xFF3060A0;
 }
 
 // Mean absolute difference of the pixels in a rectangle from its first pixel: 0 for a blank area.
-double Variation(const platform::gfx::Image& image, UINT x0, UINT y0, UINT w, UINT h) {
+double Variation(const host::gfx::Image& image, UINT x0, UINT y0, UINT w, UINT h) {
     const D3DCOLOR ref = image.At(x0, y0);
     double sum = 0;
     for (UINT y = y0; y < y0 + h; ++y)
@@ -138,7 +138,7 @@ protected:
     void PressOkOnTheDrawnDialog(const char* png) {
         const unsigned long dialog = screen->WaitForWindow([](const std::string& n) { return n == "#quorvex"; }, 30);
         ASSERT_NE(dialog, 0u) << "no setup dialog";
-        platform::gfx::Image shot;
+        host::gfx::Image shot;
         double banner = 0, controls = 0;
         for (int i = 0; i < 100 && (banner < 10 || controls < 1); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -150,12 +150,12 @@ protected:
         }
         EXPECT_GT(banner, 10.0) << "the banner is drawn";
         EXPECT_GT(controls, 1.0) << "the list, box and buttons are drawn";
-        EXPECT_TRUE(platform::gfx::SavePng(shot, png));
+        EXPECT_TRUE(host::gfx::SavePng(shot, png));
         screen->PressKey(dialog, "Return");
     }
     // Waits until the window shows the device's clear colour at `x`, `y`; returns its picture.
-    platform::gfx::Image WaitForFrame(unsigned long window, UINT x, UINT y) {
-        platform::gfx::Image frame;
+    host::gfx::Image WaitForFrame(unsigned long window, UINT x, UINT y) {
+        host::gfx::Image frame;
         for (int i = 0; i < 50; ++i) {
             if (screen->Grab(window, &frame) && x < frame.width && y < frame.height &&
                 (frame.At(x, y) & 0xFFFFFF) == (kClear & 0xFFFFFF))
@@ -177,11 +177,11 @@ TEST_F(UnderXvfb, SetupDialogIsDrawnOkOpensTheFullScreenWindowAndEscapeEndsTheRu
     const unsigned long demo = screen->WaitForWindow(IsRenderWindow, 30);
     ASSERT_NE(demo, 0u) << "no render window";
     // With no window manager the desktop full screen leaves the window at the mode's size: check the middle.
-    const platform::gfx::Image frame = WaitForFrame(demo, 400, 300);
+    const host::gfx::Image frame = WaitForFrame(demo, 400, 300);
     ASSERT_GE(frame.width, 800u);
     ASSERT_GE(frame.height, 600u);
     EXPECT_EQ(frame.At(400, 300) & 0xFFFFFF, kClear & 0xFFFFFF);
-    EXPECT_TRUE(platform::gfx::SavePng(frame, "e2e-render-window.png"));
+    EXPECT_TRUE(host::gfx::SavePng(frame, "e2e-render-window.png"));
     EscapeEndsTheRun(demo);
 
     const std::vector<std::string> lines = ReadLog(log);
@@ -235,14 +235,14 @@ TEST_F(UnderXvfb, TheProgramPlaysInItsWindowSurvivesF1AndEndsOnEscape) {
     });
     // A frame of the opening scene: far from one flat colour.
     const auto waitForPicture = [&](unsigned long window, const char* png) {
-        platform::gfx::Image frame;
+        host::gfx::Image frame;
         double variation = 0;
         for (int i = 0; i < 300 && variation < 10; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (screen->Grab(window, &frame) && frame.width >= 800 && frame.height >= 600)
                 variation = Variation(frame, 100, 100, 600, 400);
         }
-        EXPECT_TRUE(platform::gfx::SavePng(frame, png));
+        EXPECT_TRUE(host::gfx::SavePng(frame, png));
         return variation;
     };
     const unsigned long windowed = screen->WaitForWindow(IsRenderWindow, 60);

@@ -45,7 +45,7 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 // The waveform's columns: how many pixels of each column of the strip between y0 and y1 are light blue, as
 // the wave is drawn (the strip's background is near black).
-std::vector<int> WaveHeights(const platform::gfx::Image& shot, UINT y0, UINT y1) {
+std::vector<int> WaveHeights(const host::gfx::Image& shot, UINT y0, UINT y1) {
     std::vector<int> heights;
     for (UINT x = kStripLeft + 1; x < kStripLeft + kStripWidth - 1 && x < shot.width; ++x) {
         int n = 0;
@@ -60,7 +60,7 @@ std::vector<int> WaveHeights(const platform::gfx::Image& shot, UINT y0, UINT y1)
 }
 
 // Rows of the picture between y0 and y1 that differ from the background at their left end somewhere.
-int RowsWithDrawing(const platform::gfx::Image& shot, UINT y0, UINT y1) {
+int RowsWithDrawing(const host::gfx::Image& shot, UINT y0, UINT y1) {
     int rows = 0;
     for (UINT y = y0; y < y1 && y < shot.height; ++y) {
         const D3DCOLOR ref = shot.At(kStripLeft + 2, y) & 0xFFFFFF;
@@ -121,7 +121,7 @@ protected:
 
 TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
     // The panel drawn with the waveform decoded: many rows of the wave band carry drawing.
-    platform::gfx::Image shot;
+    host::gfx::Image shot;
     int waveColumns = 0, lowest = 0, highest = 0, spanRows = 0;
     for (int i = 0; i < 300 && waveColumns < 300; ++i, Sleep(100)) {
         ASSERT_TRUE(screen->Grab(panel, &shot));
@@ -133,7 +133,7 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
         highest = *std::max_element(heights.begin(), heights.end());
         spanRows = RowsWithDrawing(shot, kSpansTop + 2, kSpansTop + 16);
     }
-    EXPECT_TRUE(platform::gfx::SavePng(shot, "e2e-timeline-panel.png"));
+    EXPECT_TRUE(host::gfx::SavePng(shot, "e2e-timeline-panel.png"));
     EXPECT_GE(waveColumns, 300) << "the waveform runs along the strip";
     EXPECT_GE(highest - lowest, 10) << "the waveform has shape: not a flat line";
     EXPECT_GE(spanRows, 8) << "the scene spans and their labels are drawn";
@@ -204,7 +204,7 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
                 curvePixels += c != 0x1E2126 && ((c >> 16) > 0x60 || ((c >> 8) & 0xFF) > 0x60 || (c & 0xFF) > 0x60);
             }
     }
-    EXPECT_TRUE(platform::gfx::SavePng(shot, "e2e-timeline-curves.png"));
+    EXPECT_TRUE(host::gfx::SavePng(shot, "e2e-timeline-curves.png"));
     EXPECT_GE(curvePixels, 200) << "the selected animator's curve is drawn";
 
     Key("Escape");
@@ -217,7 +217,7 @@ TEST_F(TimelineUnderXvfb, StripScrubsHoldsStepsAndLoops) {
 TEST_F(TimelineUnderXvfb, StageBarsShowTheRunningFramesStages) {
     // Each row's bar: its pixels from the left end that differ from the track's colour at the right end.
     // The shares of a frame add up to the whole bar.
-    platform::gfx::Image shot;
+    host::gfx::Image shot;
     std::vector<int> lengths;
     int total = 0;
     for (int i = 0; i < 300; ++i, Sleep(100)) {
@@ -236,7 +236,7 @@ TEST_F(TimelineUnderXvfb, StageBarsShowTheRunningFramesStages) {
         for (int n : lengths) total += n;
         if (lengths.size() >= 5 && std::abs(total - kBarWidth) <= static_cast<int>(lengths.size()) * 2) break;
     }
-    EXPECT_TRUE(platform::gfx::SavePng(shot, "e2e-stage-bars.png"));
+    EXPECT_TRUE(host::gfx::SavePng(shot, "e2e-stage-bars.png"));
     // A frame of scene one: its scene passes, glow, stripes, overlays and present at least.
     EXPECT_GE(lengths.size(), 5u);
     EXPECT_NEAR(total, kBarWidth, static_cast<double>(lengths.size()) * 2) << "the shares make a whole frame";

@@ -110,7 +110,7 @@ bool XScreen::Geometry(unsigned long window, int* x, int* y, int* width, int* he
     return true;
 }
 
-bool XScreen::Grab(unsigned long window, platform::gfx::Image* image) {
+bool XScreen::Grab(unsigned long window, host::gfx::Image* image) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(D(m_display), window, &a)) return false;
     XImage* x = XGetImage(D(m_display), window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-#include "platform/gfx/ReadBack.h"
+#include "host/gfx/ReadBack.h"
 
 class XServer {
 public:
@@ -37,7 +37,7 @@ public:
     // Place on the screen and size of the window's contents.
     bool Geometry(unsigned long window, int* x, int* y, int* width, int* height);
     // The window's pixels as the screen shows them.
-    bool Grab(unsigned long window, platform::gfx::Image* image);
+    bool Grab(unsigned long window, host::gfx::Image* image);
     // Gives the window the keyboard and presses and releases a key ("Return", "Escape", ...).
     void PressKey(unsigned long window, const char* keysym);
     // Moves the pointer to (x, y) of the window's contents and clicks the left button there.

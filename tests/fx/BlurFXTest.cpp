@@ -20,7 +20,7 @@ class BlurFXTest : public fxtest::FxTest {
 protected:
     // One frame: capture `paint` into the effect, then merge it onto the back buffer cleared to black.
     template <class FX, class Paint>
-    platform::gfx::Image Frame(FX& fx, Paint paint, float fTime = 0.0f) {
+    host::gfx::Image Frame(FX& fx, Paint paint, float fTime = 0.0f) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         dev->BeginScene();
         fx.BeginCapture();

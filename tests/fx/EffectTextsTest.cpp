@@ -23,7 +23,7 @@ class EffectTextsTest : public fxtest::FxTest {
 protected:
     // Draws pass `pass` of `technique` of effect `resource` on a full-target quad over opaque black, and
     // returns the back buffer.
-    platform::gfx::Image RunPass(int resource, const char* technique, UINT pass,
+    host::gfx::Image RunPass(int resource, const char* technique, UINT pass,
                                  const std::vector<std::pair<const char*, float>>& floats,
                                  const std::vector<IDirect3DTexture9*>& textures) {
         // Every effect lives to the end of the test: the device keys its uniform uploads by the effect's

@@ -30,7 +30,7 @@ protected:
     }
     // One frame: the capture filled with `capture`, processed, the back buffer filled with `below`, and the
     // glow added onto it.
-    platform::gfx::Image Frame(CGlowFX& glow, D3DCOLOR capture, D3DCOLOR below) {
+    host::gfx::Image Frame(CGlowFX& glow, D3DCOLOR capture, D3DCOLOR below) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         dev->BeginScene();
         glow.BeginCapture();
@@ -164,7 +164,7 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
     });
     const DWORD addressings[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP};
     for (DWORD addressing : addressings) {
-        std::vector<platform::gfx::Image> levels[2];
+        std::vector<host::gfx::Image> levels[2];
         for (int atLevelSize = 0; atLevelSize < 2; ++atLevelSize) {
             CGlowFX glow;
             glow.m_bBrightAtLevelSize = atLevelSize != 0;
@@ -177,7 +177,7 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
         }
         const int levelCount = addressing == D3DTADDRESS_WRAP ? CGlowFX::kLevels : 1;
         for (int k = 0; k < levelCount; ++k) {
-            const platform::gfx::Image &full = levels[0][k], &half = levels[1][k];
+            const host::gfx::Image &full = levels[0][k], &half = levels[1][k];
             ASSERT_EQ(full.width, half.width);
             const UINT firstRow = addressing == D3DTADDRESS_WRAP ? 0 : 12;
             int unlike = 0, bright = 0;
@@ -222,7 +222,7 @@ TEST_F(GlowFXTest, LevelsBlurringAHalvedSourceHoldWhatTheLinearTapsMake) {
                       glow.m_pLevels[k - 1]->m_pTexture, &temp, &level, w, h, 2.0f / static_cast<float>(w),
                       2.0f / static_cast<float>(h), 0.0f, nullptr, false);
         glow.PopStateStack();
-        const platform::gfx::Image made = Surface(glow.m_pLevels[k]->m_pSurface), taps = Surface(level.m_pSurface);
+        const host::gfx::Image made = Surface(glow.m_pLevels[k]->m_pSurface), taps = Surface(level.m_pSurface);
         int unlike = 0, bright = 0;
         for (UINT y = 0; y < taps.height; ++y)
             for (UINT x = 0; x < taps.width; ++x) {

@@ -41,7 +41,7 @@ protected:
     static D3DCOLOR Texel(int x, int y) { return Rgb(32 * x + 16, 2 * y + 40, 0); }
 
     // The stripe drawn at time t over a frame of `below`.
-    platform::gfx::Image Frame(CStripeFX& stripe, float t, D3DCOLOR below) {
+    host::gfx::Image Frame(CStripeFX& stripe, float t, D3DCOLOR below) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, below, 1.0f, 0);
         dev->BeginScene();
         static_cast<CSchedulerObject&>(stripe).Update(t);

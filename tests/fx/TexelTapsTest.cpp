@@ -53,7 +53,7 @@ protected:
     // Both passes of one level from `source` through `effect`'s passes 0 (vertical) and 1 (horizontal), or
     // through `taps` where it can draw them: the temporary level and the level.
     struct Level {
-        platform::gfx::Image temp, level;
+        host::gfx::Image temp, level;
     };
     Level Blur(CEffect* effect, CTexelTaps* taps, IDirect3DTexture9* source, float fStepTexels) {
         CRenderToTexture temp(m_iWidth, m_iHeight, 1.0f, 100.0f), level(m_iWidth, m_iHeight, 1.0f, 100.0f);
@@ -90,7 +90,7 @@ protected:
             delete linear;
         }
     }
-    static int Unlike(const platform::gfx::Image& a, const platform::gfx::Image& b) {
+    static int Unlike(const host::gfx::Image& a, const host::gfx::Image& b) {
         int n = 0;
         for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
         return a.pixels.size() == b.pixels.size() ? n : -1;
@@ -115,7 +115,7 @@ TEST_F(TexelTapsTest, PointReadsDrawWhatTheLinearTapsDraw) {
 // taps but for their rounding to 8 bits, at most a step per pass, and no darker or brighter on the whole.
 TEST_F(TexelTapsTest, StepsUnderATexelDrawTheKernelOfTheTaps) {
     IDirect3DTexture9* source = Noise(m_iWidth, m_iHeight);
-    auto compare = [](const platform::gfx::Image& a, const platform::gfx::Image& b, int* pWorst, double* pMean) {
+    auto compare = [](const host::gfx::Image& a, const host::gfx::Image& b, int* pWorst, double* pMean) {
         long long sum = 0;
         *pWorst = 0;
         for (std::size_t i = 0; i < a.pixels.size(); ++i)

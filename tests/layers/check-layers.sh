@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Keeps the code one-way: a folder includes only itself and the folders below it, and no library needs the
-# linker to rescan a group. Prints every offence and fails if there is one. Usage: check-layers.sh [SOURCE_DIR]
+# Keeps the code one-way: a folder includes only itself and the folders below it, nothing but the program
+# (app/) includes the host services (host/), and no library needs the linker to rescan a group. Prints every
+# offence and fails if there is one. Usage: check-layers.sh [SOURCE_DIR]
 set -euo pipefail
 root=${1:-$(dirname "$0")/../..}
 cd "$root"
@@ -8,15 +9,16 @@ cd "$root"
 # folder: the project folders its code may include
 declare -A allowed=(
     [platform]="platform"
+    [host]="host platform"
     [core]="core platform"
     [script]="script core platform"
     [media]="media core platform"
     [render]="render script core platform"
     [fx]="fx render media script core platform"
     [demo]="demo fx render media script core platform"
-    [app]="app demo fx render media script core platform resources"
+    [app]="app host demo fx render media script core platform resources"
 )
-project="app demo fx render media script core platform resources"
+project="app host demo fx render media script core platform resources"
 
 bad=0
 for folder in "${!allowed[@]}"; do
@@ -29,6 +31,14 @@ for folder in "${!allowed[@]}"; do
         bad=1
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' --include='*.h' --include='*.cpp' "$folder" || true)
 done
+# Nothing but the program (app/) reaches the host services, checked apart from the table so that a folder
+# missing from it (resources/, tools/) cannot slip through; the tests, benchmarks and fuzz targets may.
+while IFS=: read -r file line text; do
+    case "$file" in app/* | host/* | tests/* | bench/* | fuzz/* | build*/*) continue ;; esac
+    echo "$file:$line: only app/ includes host/: $text"
+    bad=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"host/' --include='*.h' --include='*.cpp' . |
+    sed 's#^\./##' || true)
 # Libraries that link one way never need rescanning.
 if grep -rn 'LINK_GROUP' --exclude-dir=build --include=CMakeLists.txt --include='*.cmake' . ; then bad=1; fi
 exit $bad

@@ -272,8 +272,8 @@ TEST(Present, DeviceOnAWindowKeepsTheModeSizeAndOutlivesIt) {
     UnregisterClassA("gfx test window", nullptr);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    platform::gfx::Image image;
-    ASSERT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+    host::gfx::Image image;
+    ASSERT_TRUE(host::gfx::ReadBackBuffer(dev, &image));
     EXPECT_EQ(image.At(399, 299), 0xFF0000FFu);
     dev->Release();
     d3d->Release();
@@ -287,7 +287,7 @@ TEST(Present, PngOfTheBackBufferHoldsTheFrame) {
     t.dev->EndScene();
     t.dev->Present(nullptr, nullptr, nullptr, nullptr);
     const std::string path = ::testing::TempDir() + "gfx_frame.png";
-    ASSERT_TRUE(platform::gfx::SavePng(t.Frame(), path));
+    ASSERT_TRUE(host::gfx::SavePng(t.Frame(), path));
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
     ASSERT_TRUE(px);
@@ -351,8 +351,8 @@ TEST(Present, ResourcesOutliveTheirDeviceAndWindow) {
     gfxtest::DrawQuad(dev, -1, -1, 0, 1, 0.5f, 0xFFFF0000);
     dev->EndScene();
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    platform::gfx::Image image;
-    ASSERT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+    host::gfx::Image image;
+    ASSERT_TRUE(host::gfx::ReadBackBuffer(dev, &image));
     EXPECT_EQ(image.At(5, 5), 0xFFFF0000u);
     EXPECT_EQ(image.At(60, 5), 0xFF00FF00u);
     dev->Release();

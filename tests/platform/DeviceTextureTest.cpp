@@ -79,14 +79,14 @@ TEST(DeviceTexture, AlphaArgumentOneChoosesTheAlphaSource) {
     IDirect3DTexture9* tex = MakeTexture(t.dev, 1, 1, {0x40FFFFFF});
     t.dev->SetRenderTarget(0, surface);
     t.dev->SetTexture(0, tex);
-    platform::gfx::Image image;
+    host::gfx::Image image;
     for (const auto& [arg, alpha] : {std::pair{D3DTA_TEXTURE, 0x40u}, std::pair{D3DTA_DIFFUSE, 0xC0u}}) {
         t.dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, arg);
         t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         t.dev->BeginScene();
         FullScreenQuad(t.dev, 0xC0FFFFFF);
         t.dev->EndScene();
-        ASSERT_TRUE(platform::gfx::ReadSurface(surface, &image));
+        ASSERT_TRUE(host::gfx::ReadSurface(surface, &image));
         EXPECT_TRUE(Near(image.At(3, 3) >> 24, alpha, 1)) << "argument " << arg;
     }
     DWORD value = 0;
@@ -115,8 +115,8 @@ TEST(DeviceTexture, RenderTargetIsNotFlippedWhenSampled) {
     t.dev->BeginScene();
     DrawQuad(t.dev, -1, 0, 1, 1, 0.5f, 0xFFFF0000);   // upper half red
     t.dev->EndScene();
-    platform::gfx::Image rt;
-    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &rt));
+    host::gfx::Image rt;
+    ASSERT_TRUE(host::gfx::ReadSurface(surface, &rt));
     EXPECT_EQ(rt.At(4, 0), 0xFFFF0000u);   // row 0 of the texture is the top
     EXPECT_EQ(rt.At(4, 23), 0xFF0000FFu);
 
@@ -146,12 +146,12 @@ TEST(DeviceTexture, NewRenderTargetReadsTransparentBlackWhateverItsFirstUse) {
                   D3D_OK);
         return target;
     };
-    platform::gfx::Image image;
+    host::gfx::Image image;
     // Read back before anything touched it.
     IDirect3DTexture9* unread = makeTarget();
     IDirect3DSurface9* surface = nullptr;
     unread->GetSurfaceLevel(0, &surface);
-    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    ASSERT_TRUE(host::gfx::ReadSurface(surface, &image));
     EXPECT_EQ(image.At(0, 0), 0u);
     EXPECT_EQ(image.At(15, 15), 0u);
     surface->Release();
@@ -166,7 +166,7 @@ TEST(DeviceTexture, NewRenderTargetReadsTransparentBlackWhateverItsFirstUse) {
     t.dev->BeginScene();
     DrawQuad(t.dev, -1, 0, 1, 1, 0.5f, 0xFFFF0000);   // upper half red
     t.dev->EndScene();
-    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    ASSERT_TRUE(host::gfx::ReadSurface(surface, &image));
     EXPECT_EQ(image.At(4, 2), 0xFFFF0000u);
     EXPECT_EQ(image.At(4, 13), 0u);
     t.dev->SetRenderTarget(0, back);
@@ -222,10 +222,10 @@ TEST_P(DeviceIdleTarget, TargetUnusedWhenAnotherFirstDrawsReadsAsNew) {
     t.dev->Present(nullptr, nullptr, nullptr, nullptr);
     if (c.usedInTheFrameOfTheNewTarget) fill(oldSurface, 0xFF00FF00);
     fill(newSurface, 0xFF0000FF);
-    platform::gfx::Image image;
-    ASSERT_TRUE(platform::gfx::ReadSurface(newSurface, &image));
+    host::gfx::Image image;
+    ASSERT_TRUE(host::gfx::ReadSurface(newSurface, &image));
     EXPECT_EQ(image.At(3, 3), 0xFF0000FFu);
-    ASSERT_TRUE(platform::gfx::ReadSurface(oldSurface, &image)) << c.what;
+    ASSERT_TRUE(host::gfx::ReadSurface(oldSurface, &image)) << c.what;
     EXPECT_EQ(image.At(3, 3), c.expected) << c.what;
     back->Release();
     oldSurface->Release();
@@ -253,8 +253,8 @@ TEST(DeviceTexture, RenderTargetSharesTheBackBufferDepth) {
     DrawQuad(t.dev, -1, -1, 0, 1, 0.5f, 0xFF00FF00);             // behind: hidden
     DrawQuad(t.dev, 0, -1, 1, 1, 0.2f, 0xFF00FF00);              // in front: drawn
     t.dev->EndScene();
-    platform::gfx::Image rt;
-    ASSERT_TRUE(platform::gfx::ReadSurface(surface, &rt));
+    host::gfx::Image rt;
+    ASSERT_TRUE(host::gfx::ReadSurface(surface, &rt));
     EXPECT_EQ(rt.At(2, 8), kBlack);
     EXPECT_EQ(rt.At(13, 8), 0xFF00FF00u);
     t.dev->SetRenderTarget(0, back);
@@ -435,8 +435,8 @@ TEST(DeviceTexture, CubeFacesCanBeLockedAndDescribed) {
     ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Z, 0), D3D_OK);
     IDirect3DSurface9* face = nullptr;
     ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &face), D3D_OK);
-    platform::gfx::Image image;
-    ASSERT_TRUE(platform::gfx::ReadSurface(face, &image));
+    host::gfx::Image image;
+    ASSERT_TRUE(host::gfx::ReadSurface(face, &image));
     EXPECT_EQ(image.At(0, 0), 0xFF123456u);
     face->Release();
     cube->Release();

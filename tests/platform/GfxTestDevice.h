@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/gfx/ReadBack.h"
 #include "platform/gfx/D3DXMath.h"
-#include "platform/gfx/ReadBack.h"
 #include "platform/win/Platform.h"
 
 namespace gfxtest {
@@ -48,9 +48,9 @@ public:
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
 
-    platform::gfx::Image Frame() {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+    host::gfx::Image Frame() {
+        host::gfx::Image image;
+        EXPECT_TRUE(host::gfx::ReadBackBuffer(dev, &image));
         return image;
     }
 
@@ -87,9 +87,9 @@ struct Target {
     }
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
-    platform::gfx::Image Read() const {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    host::gfx::Image Read() const {
+        host::gfx::Image image;
+        EXPECT_TRUE(host::gfx::ReadSurface(surface, &image));
         return image;
     }
     IDirect3DTexture9* texture = nullptr;

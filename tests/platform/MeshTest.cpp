@@ -157,7 +157,7 @@ TEST(Mesh, PolygonsBecomeFansAndCornersWithOtherNormalsGetVerticesOfTheirOwn) {
 }
 
 // Draws subset `subset` of a mesh of three quads side by side, placed over the whole back buffer.
-platform::gfx::Image DrawSubsetOfThree(TestDevice& t, ID3DXMesh* mesh, DWORD subset) {
+host::gfx::Image DrawSubsetOfThree(TestDevice& t, ID3DXMesh* mesh, DWORD subset) {
     D3DXMATRIX scale, move, world;
     D3DXMatrixScaling(&scale, 2.0f / 6.0f, 2.0f, 1.0f);
     D3DXMatrixTranslation(&move, -1.0f, -1.0f, 0.5f);

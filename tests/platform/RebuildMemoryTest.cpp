@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "GfxTestDevice.h"
+#include "host/os/Process.h"
 #include "platform/win/Platform.h"
 
 namespace {
@@ -100,7 +101,7 @@ void Escape(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 // The sequence below, in the process it runs in; exits 0 when the block left at once, else 1 saying why.
 [[noreturn]] void FreeALargeBlockAfterALargerOne() {
-    platform::win::ReturnLargeBlocksWhenFreed();
+    host::os::ReturnLargeBlocksWhenFreed();
     constexpr std::size_t kBig = 24u << 20, kBlock = 8u << 20;
     char* big = static_cast<char*>(std::malloc(kBig));
     if (!big) std::_Exit(2);
@@ -134,7 +135,7 @@ TEST(RebuildMemory, ALargeBlockFreedAfterALargerOneLeavesAtOnce) {
 // again: made again in the next frame, they must find their pages still resident rather than fault them in
 // afresh. In a fresh process for the reason above.
 [[noreturn]] void MakePassingBlocksTwice() {
-    platform::win::ReturnLargeBlocksWhenFreed();
+    host::os::ReturnLargeBlocksWhenFreed();
     constexpr std::size_t kBlock = 96 << 10;
     constexpr int kBlocks = 32;   // 3 MB in all
     auto frame = [] {
@@ -167,7 +168,7 @@ TEST(RebuildMemory, AFramesPassingBlocksStayResidentForTheNext) {
 TEST(RebuildMemory, TwentyRebuildsStayWithinTenMegabytesOfTheFirst) {
     constexpr int kRebuilds = 20, kJudged = 5;
     constexpr long kAllowedKb = 10 * 1024;
-    platform::win::ReturnLargeBlocksWhenFreed();   // as the program does at start-up
+    host::os::ReturnLargeBlocksWhenFreed();   // as the program does at start-up
     long firstKb = 0, lastKb = std::numeric_limits<long>::max();
     for (int i = 0; i < kRebuilds; ++i) {
         gfxtest::TestDevice t(800, 600);

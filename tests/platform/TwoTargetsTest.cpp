@@ -68,8 +68,8 @@ TEST_F(TwoTargets, OneDrawFillsBothAndTakingTargetOneAwayLeavesItAlone) {
         Draw(-1, 0);
         ASSERT_EQ(t.dev->SetRenderTarget(1, nullptr), D3D_OK);
         Draw(0, 1);
-        platform::gfx::Image zero;
-        ASSERT_TRUE(platform::gfx::ReadSurface(target0, &zero));
+        host::gfx::Image zero;
+        ASSERT_TRUE(host::gfx::ReadSurface(target0, &zero));
         const auto one = second.Read();
         EXPECT_EQ(zero.At(10, 20), kRed) << (backAsFirst ? "back buffer" : "texture");
         EXPECT_EQ(zero.At(50, 20), kRed);

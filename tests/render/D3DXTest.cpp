@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "RenderTestSupport.h"
+#include "host/gfx/ReadBack.h"
 #include "platform/gfx/Device.h"
-#include "platform/gfx/ReadBack.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ TEST(D3DX, FrameBracketClearsBeginsEndsAndPresents) {
     EndFrame();
     EXPECT_EQ(g_hr, D3D_OK);
     EXPECT_EQ(device->PresentCount(), 1u);
-    platform::gfx::Image frame;
-    ASSERT_TRUE(platform::gfx::ReadBackBuffer(device, &frame));
+    host::gfx::Image frame;
+    ASSERT_TRUE(host::gfx::ReadBackBuffer(device, &frame));
     EXPECT_EQ(frame.At(0, 0), 0xFF204080u);
     EXPECT_EQ(reg.D3DX().BeginFrame(0xFF000000), D3D_OK);
     EXPECT_EQ(reg.D3DX().EndFrame(), D3D_OK);

@@ -8,8 +8,8 @@
 
 #include "RenderTestSupport.h"
 #include "core/Registry.h"
+#include "host/gfx/ReadBack.h"
 #include "platform/gfx/D3DXMath.h"
-#include "platform/gfx/ReadBack.h"
 
 namespace drawtest {
 
@@ -43,14 +43,14 @@ protected:
         return false;
     }
 
-    platform::gfx::Image BackBuffer() {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadBackBuffer(dev, &image));
+    host::gfx::Image BackBuffer() {
+        host::gfx::Image image;
+        EXPECT_TRUE(host::gfx::ReadBackBuffer(dev, &image));
         return image;
     }
-    static platform::gfx::Image Surface(IDirect3DSurface9* surface) {
-        platform::gfx::Image image;
-        EXPECT_TRUE(platform::gfx::ReadSurface(surface, &image));
+    static host::gfx::Image Surface(IDirect3DSurface9* surface) {
+        host::gfx::Image image;
+        EXPECT_TRUE(host::gfx::ReadSurface(surface, &image));
         return image;
     }
 

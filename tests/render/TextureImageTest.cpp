@@ -53,7 +53,7 @@ protected:
     }
 
     // Every pixel inside [x0, x1) × [y0, y1) is `inside`, every other one black.
-    ::testing::AssertionResult Covers(const platform::gfx::Image& f, UINT x0, UINT y0, UINT x1, UINT y1, D3DCOLOR inside) {
+    ::testing::AssertionResult Covers(const host::gfx::Image& f, UINT x0, UINT y0, UINT x1, UINT y1, D3DCOLOR inside) {
         for (UINT y = 0; y < f.height; ++y)
             for (UINT x = 0; x < f.width; ++x) {
                 const D3DCOLOR expected = x >= x0 && x < x1 && y >= y0 && y < y1 ? inside : kBlack;
@@ -103,9 +103,9 @@ TEST_F(TextureImageTest, AnImageCoversExactlyItsPixelsWhateverTheProjectionAndWo
         image.m_fWidth = 64;
         image.m_fHeight = 64;
         Frame(image);
-        const platform::gfx::Image f = BackBuffer();
+        const host::gfx::Image f = BackBuffer();
         if (const char* dir = std::getenv("LUMARIS_PICTURES"); dir && &c == cases)
-            platform::gfx::SavePng(f, std::string(dir) + "/image_10_20.png");
+            host::gfx::SavePng(f, std::string(dir) + "/image_10_20.png");
         EXPECT_TRUE(Covers(f, 10, 20, 74, 84, kWhite)) << c.fov << " " << c.zn << " " << c.worldX;
     }
 }
@@ -242,11 +242,11 @@ TEST_F(TextureImageTest, AnImageLooksForItsWhiteMiddleOnlyWhenItFirstMultiplies)
     const std::string dir = ::testing::TempDir() + "white_" + std::to_string(getpid());
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     IDirect3DTexture9* framed = FramedPicture(dev);
-    platform::gfx::Image picture;
+    host::gfx::Image picture;
     picture.width = picture.height = 16;
     for (const DWORD texel : drawtest::Texels(framed)) picture.pixels.push_back(texel);
     framed->Release();
-    ASSERT_TRUE(platform::gfx::SavePng(picture, dir + "/framed.png"));
+    ASSERT_TRUE(host::gfx::SavePng(picture, dir + "/framed.png"));
 
     auto draw = [&](D3DBLEND dest) {
         auto image = std::make_unique<CTextureImage>();
@@ -353,11 +353,11 @@ TEST_F(TextureImageTest, ResourcePictureTakesTheWindowSizeAndNoDisk) {
 TEST_F(TextureImageTest, OtherNamesAreFilesWithTheirOwnSize) {
     const std::string dir = ::testing::TempDir() + "images_" + std::to_string(getpid());
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-    platform::gfx::Image picture;
+    host::gfx::Image picture;
     picture.width = 5;
     picture.height = 3;
     picture.pixels.assign(15, kRed);
-    ASSERT_TRUE(platform::gfx::SavePng(picture, dir + "/pic.png"));
+    ASSERT_TRUE(host::gfx::SavePng(picture, dir + "/pic.png"));
 
     CTextureImage image;
     image.LoadTexture(dir, "pic.png");

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/gfx/PicturesAhead.h"
 #include "platform/gfx/ImageLoader.h"
-#include "platform/gfx/PicturesAhead.h"
 #include "platform/res/Names.h"
 #include "platform/res/Resource.h"
 #include "tests/platform/GfxTestDevice.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using platform::gfx::Picture;
-using platform::gfx::PicturesAhead;
+using host::gfx::PicturesAhead;
 using Bytes = PicturesAhead::Bytes;
 
 fixtures::Bytes Gradient(int w, int h, unsigned seed) {
@@ -127,8 +127,8 @@ TEST(PicturesAhead, TheTextureLoaderTakesFromTheStartUpDecoder) {
     ASSERT_FALSE(expected.empty());
     plain->Release();   // the only reference: a later load decodes again
 
-    platform::gfx::DecodeEmbeddedPicturesAhead();
-    PicturesAhead* ahead = platform::gfx::ActivePicturesAhead();
+    host::gfx::DecodeEmbeddedPicturesAhead();
+    PicturesAhead* ahead = host::gfx::ActivePicturesAhead();
     ASSERT_NE(ahead, nullptr);
     IDirect3DTexture9* loaded = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device.dev, bytes->data(), static_cast<UINT>(bytes->size()), &loaded), D3D_OK);
@@ -137,8 +137,8 @@ TEST(PicturesAhead, TheTextureLoaderTakesFromTheStartUpDecoder) {
     Picture picture;
     bool read = false;
     EXPECT_FALSE(ahead->Take(*bytes, &picture, &read, nullptr)) << "the loader took it";
-    platform::gfx::StopDecodingAhead();
-    EXPECT_EQ(platform::gfx::ActivePicturesAhead(), nullptr);
+    host::gfx::StopDecodingAhead();
+    EXPECT_EQ(host::gfx::ActivePicturesAhead(), nullptr);
 }
 
 }  // namespace

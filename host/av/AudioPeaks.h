@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace platform::av {
+namespace host::av {
 
 // The peak of every `sliceSeconds` of the file's first audio stream; empty when it cannot be read, is not a
 // regular file or holds no audio. `stop`, once true, ends the reading within a tenth of a second.
 std::vector<float> ReadAudioPeaks(const std::string& file, double sliceSeconds, const std::atomic<bool>* stop = nullptr);
 
-}  // namespace platform::av
+}  // namespace host::av

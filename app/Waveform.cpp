@@ -1,13 +1,13 @@
-#include "media/Waveform.h"
+#include "app/Waveform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/av/AudioPeaks.h"
+#include "host/av/AudioPeaks.h"
 
 CWaveform::CWaveform(const std::string& strFile)
     : m_Thread([this, strFile] {
-          m_Peaks = platform::av::ReadAudioPeaks(strFile, kSliceSeconds, &m_bStop);
+          m_Peaks = host::av::ReadAudioPeaks(strFile, kSliceSeconds, &m_bStop);
           m_bReady.store(true, std::memory_order_release);
       }) {}
 

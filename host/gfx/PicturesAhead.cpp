@@ -1,4 +1,4 @@
-#include "platform/gfx/PicturesAhead.h"
+#include "host/gfx/PicturesAhead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,10 @@
 #include "platform/res/Names.h"
 #include "platform/res/Resource.h"
 
-namespace platform::gfx {
+namespace host::gfx {
+
+using namespace platform::gfx;   // the device and its GL objects these services work on
+namespace res = platform::res;
 
 namespace {
 
@@ -97,11 +100,18 @@ void DecodeEmbeddedPicturesAhead() {
     add(res::kScreenPictures);
     add(res::kMaterialTextures);
     add(res::kBumpTextures);
-    if (!files.empty()) g_active = std::make_unique<PicturesAhead>(std::move(files), kEmbeddedAheadBytes);
+    if (files.empty()) return;
+    g_active = std::make_unique<PicturesAhead>(std::move(files), kEmbeddedAheadBytes);
+    SetDecodedPictureSource([](PicturesAhead::Bytes bytes, Picture* picture, bool* read, std::string* why) {
+        return g_active && g_active->Take(bytes, picture, read, why);
+    });
 }
 
-void StopDecodingAhead() { g_active.reset(); }
+void StopDecodingAhead() {
+    SetDecodedPictureSource(nullptr);
+    g_active.reset();
+}
 
 PicturesAhead* ActivePicturesAhead() { return g_active.get(); }
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/av/VideoEncoder.h"
+#include "host/av/VideoEncoder.h"
 #include "support/MediaFiles.h"
 
 namespace {
@@ -93,13 +93,13 @@ std::vector<int> CentreReds(const std::string& path) {
 TEST(VideoEncoder, KeptFramesAreEncodedWhereTheyLieAndLetGo) {
     gst_init(nullptr, nullptr);
     testmedia::TempDir dir;
-    platform::av::VideoEncoderSettings settings;
+    host::av::VideoEncoderSettings settings;
     settings.path = dir / "kept.mkv";
     settings.width = 160;
     settings.height = 120;
     settings.fps = 25;
     std::string error;
-    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    auto encoder = host::av::VideoEncoder::Open(settings, &error);
     ASSERT_NE(encoder, nullptr) << error;
     std::vector<std::weak_ptr<const void>> frames;
     for (int i = 0; i < 10; ++i) {
@@ -124,12 +124,12 @@ TEST(VideoEncoder, AFileAppearsUnderItsNameOnlyWhenFinishedAndASecondWriterIsRef
     testmedia::TempDir dir;
     const std::vector<std::uint8_t> grey(64 * 48 * 4, 128);
     auto open = [&](const std::string& name, std::string* error) {
-        platform::av::VideoEncoderSettings settings;
+        host::av::VideoEncoderSettings settings;
         settings.path = dir / name;
         settings.width = 64;
         settings.height = 48;
         settings.fps = 25;
-        return platform::av::VideoEncoder::Open(settings, error);
+        return host::av::VideoEncoder::Open(settings, error);
     };
     enum class End { Finish, Abandon, Destroy };
     struct Case {
@@ -167,13 +167,13 @@ TEST(VideoEncoder, AFileAppearsUnderItsNameOnlyWhenFinishedAndASecondWriterIsRef
 TEST(VideoEncoder, NoiseKeepsItsQualityRatherThanABitrate) {
     gst_init(nullptr, nullptr);
     testmedia::TempDir dir;
-    platform::av::VideoEncoderSettings settings;
+    host::av::VideoEncoderSettings settings;
     settings.path = dir / "noise.mkv";
     settings.width = 320;
     settings.height = 240;
     settings.fps = 25;
     std::string error;
-    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    auto encoder = host::av::VideoEncoder::Open(settings, &error);
     ASSERT_NE(encoder, nullptr) << error;
     std::uint32_t state = 12345;
     std::vector<std::uint8_t> bgrx(320 * 240 * 4);
@@ -219,13 +219,13 @@ TEST(VideoEncoder, AFileThatTakesNoDataHoldsPushBackWithinABoundAndGetsEveryFram
         b = static_cast<std::uint8_t>(x);
     }
     const long before = ResidentKb();
-    platform::av::VideoEncoderSettings settings;
+    host::av::VideoEncoderSettings settings;
     settings.path = pipe;
     settings.width = kWidth;
     settings.height = kHeight;
     settings.fps = 60;
     std::string error;
-    auto encoder = platform::av::VideoEncoder::Open(settings, &error);
+    auto encoder = host::av::VideoEncoder::Open(settings, &error);
     if (!encoder) {
         release = true;
         reader.join();

@@ -1,16 +1,18 @@
-#include "platform/gfx/ReadBack.h"
+#include "host/gfx/ReadBack.h"
 
 #include <stb_image_write.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "host/os/PartFile.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
-#include "platform/win/PartFile.h"
 
-namespace platform::gfx {
+namespace host::gfx {
+
+using namespace platform::gfx;   // the device and its GL objects these services work on
 
 namespace {
 
@@ -82,7 +84,7 @@ bool SavePng(const Image& image, const std::string& path) {
         return false;
     }
     // Through a part renamed into place: a failed write leaves no broken or empty file under the name.
-    return platform::win::WriteWhole(path, png.data(), png.size());
+    return host::os::WriteWhole(path, png.data(), png.size());
 }
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

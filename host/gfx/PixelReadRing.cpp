@@ -1,4 +1,4 @@
-#include "platform/gfx/PixelReadRing.h"
+#include "host/gfx/PixelReadRing.h"
 
 #include <epoxy/gl.h>
 
@@ -9,7 +9,9 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
 
-namespace platform::gfx {
+namespace host::gfx {
+
+using namespace platform::gfx;   // the device and its GL objects these services work on
 
 namespace {
 constexpr GLuint64 kWaitNs = 10'000'000'000ull;   // a copy not done after this is given up
@@ -133,4 +135,4 @@ bool PixelReadRing::Drain(const Sink& sink) {
     return ok;
 }
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

@@ -1,6 +1,6 @@
-// Process facts and signals without a Win32 counterpart: the process's age, Ctrl+C turned into a flag
-// the frame loop polls (SDL's own handler would turn it into a quit message, which the loop ignores), and
-// how freed memory goes back to the system.
+// Process facts and signals: the process's age, Ctrl+C turned into a flag the frame loop polls (SDL's own
+// handler would turn it into a quit message, which the loop ignores), how freed memory goes back to the
+// system, and whether standard error is a terminal.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/win/Platform.h"
+#include "host/os/Process.h"
 
-namespace platform::win {
+namespace host::os {
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -68,4 +68,6 @@ void CatchInterrupt() {
 
 bool InterruptRequested() { return g_interrupted != 0; }
 
-}  // namespace platform::win
+bool ErrorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace host::os

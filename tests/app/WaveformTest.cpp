@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "media/Waveform.h"
+#include "app/Waveform.h"
 #include "support/MediaFiles.h"
 
 namespace {

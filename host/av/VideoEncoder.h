@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::av {
+namespace host::av {
 
 enum class VideoCodec {
     H264,   // x264 at constant quality, frames in decode order (no B-frames); .mkv or .mp4
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Pipeline> m_p;
 };
 
-}  // namespace platform::av
+}  // namespace host::av

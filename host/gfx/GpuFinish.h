@@ -3,9 +3,9 @@
 #pragma once
 #include "platform/gfx/D3D9.h"
 
-namespace platform::gfx {
+namespace host::gfx {
 
 // Returns once every command given so far on the device's context has been carried out.
 void FinishGpuWork(IDirect3DDevice9* device);
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

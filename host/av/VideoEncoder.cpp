@@ -7,7 +7,7 @@
 // while the caller draws the next frame, and an encoder that falls behind holds the caller back instead of
 // piling up frames. The file is written as OUT.part, locked against a second writer, and renamed to OUT
 // once finished whole; a failed or abandoned file leaves nothing behind.
-#include "platform/av/VideoEncoder.h"
+#include "host/av/VideoEncoder.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/PartFile.h"
+#include "host/os/PartFile.h"
 
-namespace platform::av {
+namespace host::av {
 namespace {
 
 constexpr int kRate = 48000;                       // audio samples per second (per channel)
@@ -112,7 +112,7 @@ struct VideoEncoder::Pipeline {
     GstElement* decoder = nullptr;
     GstElement* pcm = nullptr;
     GstBufferPool* framePool = nullptr;   // reused frame buffers: no fresh pages to fault in every frame
-    std::unique_ptr<platform::win::PartFile> part;   // where the writer writes until the file is whole
+    std::unique_ptr<host::os::PartFile> part;   // where the writer writes until the file is whole
     std::uint64_t frames = 0;
     std::uint64_t samplesOut = 0;     // audio samples pushed, per channel
     std::uint64_t firstSample = 0;    // music sample under the first frame
@@ -269,7 +269,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const VideoEncoderSettings& set
     }
     auto p = std::make_unique<Pipeline>();
     p->settings = settings;
-    p->part = platform::win::PartFile::Claim(settings.path, platform::win::PartFile::Kind::File, error);
+    p->part = host::os::PartFile::Claim(settings.path, host::os::PartFile::Kind::File, error);
     if (!p->part) return nullptr;
     const AacEncoder* aac = FindAacEncoder();
     if (settings.musicPath.empty()) {
@@ -435,4 +435,4 @@ void VideoEncoder::Abandon() {
     p.part.reset();
 }
 
-}  // namespace platform::av
+}  // namespace host::av

@@ -7,7 +7,7 @@
 
 #include "platform/gfx/D3D9.h"
 
-namespace platform::gfx {
+namespace host::gfx {
 
 struct Image {
     UINT width = 0, height = 0;
@@ -24,4 +24,4 @@ bool ReadSurface(IDirect3DSurface9* surface, Image* image);
 // under either name.
 bool SavePng(const Image& image, const std::string& path);
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

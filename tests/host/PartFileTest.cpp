@@ -9,13 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "platform/win/PartFile.h"
+#include "host/os/PartFile.h"
 #include "support/MediaFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::win::PartFile;
+using host::os::PartFile;
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path);
@@ -27,7 +27,7 @@ TEST(PartFile, AFileIsWrittenWholeThroughItsPartAndALeftOverPartIsTakenOver) {
     const std::string path = dir / "out.png";
     std::ofstream(path + ".part") << "what a killed writer left";
     std::ofstream(path) << "old";
-    ASSERT_TRUE(platform::win::WriteWhole(path, "new", 3));
+    ASSERT_TRUE(host::os::WriteWhole(path, "new", 3));
     EXPECT_EQ(Slurp(path), "new");
     EXPECT_FALSE(fs::exists(path + ".part"));
 }
@@ -37,7 +37,7 @@ TEST(PartFile, ALinkIsWrittenThroughToItsFileAndStaysALink) {
     fs::create_directories(dir / "real");
     std::ofstream(dir / "real/out.png") << "old";
     fs::create_symlink(dir / "real/out.png", dir / "link.png");
-    ASSERT_TRUE(platform::win::WriteWhole(dir / "link.png", "new", 3));
+    ASSERT_TRUE(host::os::WriteWhole(dir / "link.png", "new", 3));
     EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
     EXPECT_EQ(Slurp(dir / "real/out.png"), "new");
     EXPECT_FALSE(fs::exists(dir / "link.png.part"));
@@ -54,7 +54,7 @@ TEST(PartFile, ADeviceIsWrittenAsItIsAndNeverReplaced) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_FALSE(fs::exists("/dev/null.part"));
     errno = 0;
-    EXPECT_FALSE(platform::win::WriteWhole("/dev/full", "x", 1));
+    EXPECT_FALSE(host::os::WriteWhole("/dev/full", "x", 1));
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
@@ -76,7 +76,7 @@ TEST(PartFile, AFolderAppearsWholeOrGoesIntoTheFolderThereWithItsOtherFiles) {
         auto part = PartFile::Claim(target + "/", PartFile::Kind::Folder, &error);
         ASSERT_NE(part, nullptr) << c.name << ": " << error;
         EXPECT_EQ(part->WritePath(), target + ".part") << c.name;
-        ASSERT_TRUE(platform::win::WriteWhole(part->WritePath() + "/frame.png", "f", 1)) << c.name;
+        ASSERT_TRUE(host::os::WriteWhole(part->WritePath() + "/frame.png", "f", 1)) << c.name;
         EXPECT_EQ(PartFile::Claim(target, PartFile::Kind::Folder, &error), nullptr) << c.name << ": a second writer";
         if (c.commit) {
             EXPECT_TRUE(part->Commit(&error)) << c.name << ": " << error;

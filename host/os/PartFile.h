@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::win {
+namespace host::os {
 
 class PartFile {
 public:
@@ -45,4 +45,4 @@ private:
 // the part is removed then.
 bool WriteWhole(const std::string& path, const void* bytes, std::size_t size);
 
-}  // namespace platform::win
+}  // namespace host::os

@@ -1,4 +1,4 @@
-#include "platform/av/AudioPeaks.h"
+#include "host/av/AudioPeaks.h"
 
 #include <fcntl.h>
 #include <gst/app/gstappsink.h>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace platform::av {
+namespace host::av {
 namespace {
 
 constexpr int kRate = 8000;   // enough for peaks per pixel column; keeps the decode cheap
@@ -98,4 +98,4 @@ std::vector<float> ReadAudioPeaks(const std::string& file, double sliceSeconds, 
     return peaks;
 }
 
-}  // namespace platform::av
+}  // namespace host::av

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "GfxTestDevice.h"
-#include "platform/gfx/PixelReadRing.h"
+#include "host/gfx/PixelReadRing.h"
+#include "platform/GfxTestDevice.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
     for (std::size_t depth : {1u, 3u, 8u}) {
         gfxtest::TestDevice t(64, 48);
         ASSERT_NE(t.dev, nullptr);
-        platform::gfx::PixelReadRing ring(depth);
+        host::gfx::PixelReadRing ring(depth);
         std::vector<Seen> seen;
-        auto sink = [&](const platform::gfx::FramePixels& f) {
+        auto sink = [&](const host::gfx::FramePixels& f) {
             ASSERT_EQ(f.width, 64u);
             ASSERT_EQ(f.height, 48u);
             const std::uint8_t* top = f.bytes;                         // B, G, R, X
@@ -65,11 +65,11 @@ TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
 TEST(PixelReadRing, AKeptFrameKeepsItsPixelsUntilLetGoAndTheRingWaitsForIt) {
     gfxtest::TestDevice t(64, 48);
     ASSERT_NE(t.dev, nullptr);
-    platform::gfx::PixelReadRing ring(2);
+    host::gfx::PixelReadRing ring(2);
     std::shared_ptr<const void> keep;
     const std::uint8_t* kept = nullptr;
     std::vector<int> order;
-    auto sink = [&](const platform::gfx::FramePixels& f) {
+    auto sink = [&](const host::gfx::FramePixels& f) {
         order.push_back(f.bytes[2] / 20);
         if (order.size() == 1) keep = f.keep, kept = f.bytes;   // frame 0 only
     };

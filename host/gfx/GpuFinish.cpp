@@ -1,8 +1,10 @@
-#include "platform/gfx/GpuFinish.h"
+#include "host/gfx/GpuFinish.h"
 
 #include "platform/gfx/Device.h"
 
-namespace platform::gfx {
+namespace host::gfx {
+
+using namespace platform::gfx;   // the device and its GL objects these services work on
 
 void FinishGpuWork(IDirect3DDevice9* device) {
     if (!device) return;
@@ -10,4 +12,4 @@ void FinishGpuWork(IDirect3DDevice9* device) {
     glFinish();
 }
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

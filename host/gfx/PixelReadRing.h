@@ -11,7 +11,7 @@
 
 #include "platform/gfx/D3D9.h"
 
-namespace platform::gfx {
+namespace host::gfx {
 
 // One frame's pixels: BGRX bytes (the X byte undefined), row 0 at the top.
 struct FramePixels {
@@ -44,4 +44,4 @@ private:
     std::unique_ptr<Slots> m_slots;
 };
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

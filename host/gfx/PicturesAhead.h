@@ -13,7 +13,7 @@
 
 #include "platform/gfx/Picture.h"
 
-namespace platform::gfx {
+namespace host::gfx {
 
 class PicturesAhead {
 public:
@@ -30,7 +30,7 @@ public:
     // For bytes equal to a queued file's, not taken before: ReadPicture's result for them, waiting while
     // the worker decodes them, or decoding them here when it has not come to them yet. False, touching
     // nothing, for any other bytes.
-    bool Take(Bytes bytes, Picture* picture, bool* read, std::string* why);
+    bool Take(Bytes bytes, platform::gfx::Picture* picture, bool* read, std::string* why);
 
     // Pictures the worker decoded (taken or not); for tests.
     std::size_t DecodedByWorker() const;
@@ -41,7 +41,7 @@ private:
         Bytes file;
         State state = State::Queued;
         bool read = false;
-        Picture picture;
+        platform::gfx::Picture picture;
         std::string why;
     };
     void Work();
@@ -63,4 +63,4 @@ void StopDecodingAhead();
 // The decoder LoadTexture asks, or null.
 PicturesAhead* ActivePicturesAhead();
 
-}  // namespace platform::gfx
+}  // namespace host::gfx

@@ -1,4 +1,4 @@
-#include "platform/win/PartFile.h"
+#include "host/os/PartFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace platform::win {
+namespace host::os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,4 +197,4 @@ bool WriteWhole(const std::string& path, const void* bytes, std::size_t size) {
     return true;
 }
 
-}  // namespace platform::win
+}  // namespace host::os
