@@ -10,12 +10,9 @@ IDirect3DDevice9* g_pDevice = nullptr;
 int g_iWindowWidth = 0;
 int g_iWindowHeight = 0;
 HINSTANCE g_hWindowInstance = nullptr;
-CCamera* g_pGlobalCamera = nullptr;
 CLoadingProgress* g_pLoadingScreen = nullptr;
-CSound* g_pSound = nullptr;
 CTimer* g_pDemoTimer = nullptr;
 FlightClock g_pFlightClock = nullptr;
-CXmlParser* g_pScriptStore = nullptr;
 }  // namespace
 
 void SetDevice(IDirect3DDevice9* pDevice) { g_pDevice = pDevice; }
@@ -30,20 +27,11 @@ int GetWindowWidth() { return g_iWindowWidth; }
 int GetWindowHeight() { return g_iWindowHeight; }
 HINSTANCE GetWindowInstance() { return g_hWindowInstance; }
 
-void SetGlobalCamera(CCamera* pCamera) { g_pGlobalCamera = pCamera; }
-CCamera* GetGlobalCamera() {
-    if (!g_pGlobalCamera) throw new CErrorException("Trying to get the global camera when none is set!");
-    return g_pGlobalCamera;
-}
-
 void SetLoadingScreen(CLoadingProgress* pScreen) { g_pLoadingScreen = pScreen; }
 // Scenes built with no loading screen registered (tools, tests) simply draw no progress.
 void LoadingTick() {
     if (g_pLoadingScreen) g_pLoadingScreen->Tick();
 }
-
-void SetSound(CSound* pSound) { g_pSound = pSound; }
-CSound* GetSound() { return g_pSound; }
 
 void SetDemoTimer(CTimer* pTimer) { g_pDemoTimer = pTimer; }
 CTimer* GetDemoTimer() { return g_pDemoTimer; }
@@ -51,6 +39,3 @@ float GetDemoTime() { return g_pDemoTimer->GetTime(); }
 void SetDemoTime(float t) { g_pDemoTimer->SetTime(t); }
 void SetFlightClock(FlightClock pClock) { g_pFlightClock = pClock; }
 float GetFlightClockTime() { return g_pFlightClock ? g_pFlightClock() : GetDemoTime(); }
-
-void SetScriptStore(CXmlParser* pStore) { g_pScriptStore = pStore; }
-CXmlParser* GetScriptStore() { return g_pScriptStore; }

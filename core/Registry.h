@@ -1,13 +1,11 @@
 // The registry: free functions through which every part reaches the one device, the render window's size,
-// the global camera, the loading screen, music player, demo clock and script store. It owns none of them;
-// the program's entry and the render window register them.
+// the loading screen and the demo clock. It owns none of them; the program's entry and the render window
+// register them. The global camera, the music player and the script store are registered the same way,
+// beside their classes (render/Camera.h, media/Sound.h, script/XmlParser.h).
 #pragma once
 #include "platform/win/Windows.h"
 
-class CCamera;
-class CSound;
 class CTimer;
-class CXmlParser;
 struct IDirect3DDevice9;
 
 // The device of the registered device wrapper (render/D3DX.h registers it); null while there is none.
@@ -21,9 +19,6 @@ int GetWindowWidth();
 int GetWindowHeight();
 HINSTANCE GetWindowInstance();
 
-void SetGlobalCamera(CCamera* pCamera);
-CCamera* GetGlobalCamera();   // throws when none is set
-
 // What draws the loading progress; the loading screen registers itself as one.
 class CLoadingProgress {
 public:
@@ -32,9 +27,6 @@ public:
 };
 void SetLoadingScreen(CLoadingProgress* pScreen);
 void LoadingTick();
-
-void SetSound(CSound* pSound);
-CSound* GetSound();
 
 void SetDemoTimer(CTimer* pTimer);
 CTimer* GetDemoTimer();
@@ -45,9 +37,6 @@ void SetDemoTime(float t);
 using FlightClock = float (*)();
 void SetFlightClock(FlightClock pClock);
 float GetFlightClockTime();
-
-void SetScriptStore(CXmlParser* pStore);
-CXmlParser* GetScriptStore();
 
 // Passes of the frame loop so far; 1 while the program is still building (the loading screen's frames).
 extern int g_iFrameCount;

@@ -95,3 +95,10 @@ HRESULT CSound::Seek(float fTime) {
                            : E_POINTER;
     return g_hr;
 }
+
+namespace {
+CSound* g_pSound = nullptr;
+}
+
+void SetSound(CSound* pSound) { g_pSound = pSound; }
+CSound* GetSound() { return g_pSound; }

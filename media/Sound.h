@@ -30,3 +30,7 @@ private:
     IMediaSeeking* m_pMediaSeeking;
     IMediaPosition* m_pMediaPosition;   // held, not used
 };
+
+// The registered music player; not owned.
+void SetSound(CSound* pSound);
+CSound* GetSound();

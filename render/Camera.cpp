@@ -95,3 +95,13 @@ void CCamera::Turn(float fYaw, float fPitch) {
         m_vUp = Turned(m_vUp, vSide, fAngle);
     }
 }
+
+namespace {
+CCamera* g_pGlobalCamera = nullptr;
+}
+
+void SetGlobalCamera(CCamera* pCamera) { g_pGlobalCamera = pCamera; }
+CCamera* GetGlobalCamera() {
+    if (!g_pGlobalCamera) throw new CErrorException("Trying to get the global camera when none is set!");
+    return g_pGlobalCamera;
+}

@@ -32,3 +32,7 @@ public:
     D3DXVECTOR3 m_vUp;   // any length
     float m_fFov;        // vertical field of view, radians
 };
+
+// The registered global camera, which the scenes draw through; not owned.
+void SetGlobalCamera(CCamera* pCamera);
+CCamera* GetGlobalCamera();   // throws when none is set

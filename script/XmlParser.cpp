@@ -593,3 +593,10 @@ void UnregisterControllable(CXmlControlable* pObject) { GetScriptStore()->Remove
 
 template class CScriptSlot<float>;
 template class CScriptSlot<D3DXVECTOR3>;
+
+namespace {
+CXmlParser* g_pScriptStore = nullptr;
+}
+
+void SetScriptStore(CXmlParser* pStore) { g_pScriptStore = pStore; }
+CXmlParser* GetScriptStore() { return g_pScriptStore; }

@@ -156,3 +156,7 @@ const CScriptSlot<D3DXVECTOR3>& CXmlParser::Bind<D3DXVECTOR3>(const std::string&
 // Adds to / removes from the registered store's list of objects told after a reload.
 void RegisterControllable(CXmlControlable* pObject);
 void UnregisterControllable(CXmlControlable* pObject);
+
+// The registered script store, which every scene reads its values from; not owned.
+void SetScriptStore(CXmlParser* pStore);
+CXmlParser* GetScriptStore();
