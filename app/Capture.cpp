@@ -54,30 +54,34 @@ const char* FormatName(ECaptureFormat e) {
 
 }  // namespace
 
-CCapture::CCapture()
+CCapture::CCapture(int iFirstFrame, std::optional<int> oiEndFrame, CFrameRange range)
     : m_strOut(g_Options.strCapture),
       m_iFps(g_Options.iFps),
-      m_iFirstFrame(g_Options.iFirstFrame),
-      m_oiEndFrame(g_Options.oiEndFrame),
-      m_iNextFrame(g_Options.iFirstFrame),
+      m_iFirstFrame(iFirstFrame),
+      m_oiEndFrame(oiEndFrame),
+      m_Range(range),
+      m_iNextFrame(iFirstFrame),
       m_pRing(std::make_unique<host::gfx::PixelReadRing>(kReadRingDepth)) {}
 
 std::unique_ptr<CCapture> CCapture::FromOptions() {
     if (g_Options.eCapture == CAPTURE_NONE) return nullptr;
-    if (g_Options.iChunks > 0 && !g_Options.oiEndFrame) {
-        // A range to the production's end is split once the script says where that end is.
-        const std::optional<int> oiEnd = ProductionEndFrame(g_Options.iFirstFrame, g_Options.iFps);
-        if (!oiEnd || *oiEnd - g_Options.iFirstFrame < g_Options.iChunks)
+    // The frames to render: as the command line resolved them, or for a chunk of a range to the production's
+    // end, split here once the script says where that end is.
+    int iFirstFrame = g_Options.iFirstFrame;
+    std::optional<int> oiEndFrame = g_Options.oiEndFrame;
+    CFrameRange range{g_Options.iRangeFirst, g_Options.iRangeEnd};
+    if (g_Options.iChunks > 0 && !oiEndFrame) {
+        const std::optional<int> oiEnd = ProductionEndFrame(iFirstFrame, g_Options.iFps);
+        const std::optional<CFrameRange> part =
+            oiEnd ? ChunkPart({iFirstFrame, *oiEnd}, g_Options.iChunk, g_Options.iChunks) : std::nullopt;
+        if (!part)
             throw new CErrorException(FormatString("The range from frame %d has fewer frames than the %d chunks asked",
-                                                   g_Options.iFirstFrame, g_Options.iChunks));
-        g_Options.iRangeFirst = g_Options.iFirstFrame;
-        g_Options.iRangeEnd = *oiEnd;
-        const CFrameRange part = ChunkOf({g_Options.iRangeFirst, g_Options.iRangeEnd}, g_Options.iChunk, g_Options.iChunks);
-        g_Options.iFirstFrame = part.iFirst;
-        g_Options.oiEndFrame = part.iEnd;
-        g_Options.ofStart = FrameTime(part.iFirst, g_Options.iFps);
+                                                   iFirstFrame, g_Options.iChunks));
+        range = {iFirstFrame, *oiEnd};
+        iFirstFrame = part->iFirst;
+        oiEndFrame = part->iEnd;
     }
-    std::unique_ptr<CCapture> pCapture(new CCapture());
+    std::unique_ptr<CCapture> pCapture(new CCapture(iFirstFrame, oiEndFrame, range));
     CCapture& c = *pCapture;
     const unsigned uWidth = g_SelectedMode.Width, uHeight = g_SelectedMode.Height;
 
@@ -97,7 +101,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
     const bool bChunk = g_Options.iChunks > 0;
     if (bChunk) {
         g_Log.Append("- Chunk ").AppendInt(g_Options.iChunk).Append("/").AppendInt(g_Options.iChunks);
-        g_Log.Append(" of frames ").AppendInt(g_Options.iRangeFirst).Append(" to ").AppendInt(g_Options.iRangeEnd - 1);
+        g_Log.Append(" of frames ").AppendInt(c.m_Range.iFirst).Append(" to ").AppendInt(c.m_Range.iEnd - 1);
         g_Log.EndLine(g_cEndLine);
     }
 
@@ -127,7 +131,7 @@ std::unique_ptr<CCapture> CCapture::FromOptions() {
         // What the join checks the parts by: one range, split without gaps or overlaps.
         if (bChunk)
             settings.title = FormatString("lumaris chunk %d/%d frames %d:%d of %d:%d", g_Options.iChunk, g_Options.iChunks,
-                                          c.m_iFirstFrame, *c.m_oiEndFrame, g_Options.iRangeFirst, g_Options.iRangeEnd);
+                                          c.m_iFirstFrame, *c.m_oiEndFrame, c.m_Range.iFirst, c.m_Range.iEnd);
         std::string strError;
         c.m_pEncoder = host::av::VideoEncoder::Open(settings, &strError);
         if (!c.m_pEncoder) {
@@ -158,6 +162,8 @@ CCapture::~CCapture() {
     Finish();
     if (g_pActiveCapture == this) g_pActiveCapture = nullptr;
 }
+
+float CCapture::StartTime() const { return FrameTime(m_iFirstFrame, m_iFps); }
 
 std::string CCapture::FramePath(const std::string& strFolder, int iFrame) {
     return (std::filesystem::path(strFolder) / FormatString("frame_%06d.png", iFrame)).string();

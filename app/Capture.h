@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "app/Options.h"
+
 namespace host::av {
 class VideoEncoder;
 }
@@ -46,8 +48,11 @@ public:
     // The first frame at or after `iFirstFrame` that lies past the production's end, or none within reach.
     static std::optional<int> ProductionEndFrame(int iFirstFrame, int iFps);
 
+    // The demo time of the capture's first frame, where the run starts.
+    float StartTime() const;
+
 private:
-    CCapture();
+    CCapture(int iFirstFrame, std::optional<int> oiEndFrame, CFrameRange range);
     void Write(const host::gfx::FramePixels& frame);
     void Progress(bool bLast);
     void RemoveFrames();   // --overwrite: the frames the output folder held before
@@ -55,7 +60,8 @@ private:
     std::string m_strOut;
     int m_iFps;
     int m_iFirstFrame;
-    std::optional<int> m_oiEndFrame;      // from the command line
+    std::optional<int> m_oiEndFrame;      // one past the last frame to render; none: the production's end
+    CFrameRange m_Range;                  // with --chunk: the range the part was split from
     std::optional<int> m_oiLastKnown;     // one past the last frame, for the progress line
     int m_iNextFrame;                     // frame number of the frame being drawn
     int m_iHanded = 0;                    // frames handed to the output

@@ -200,6 +200,11 @@ CFrameRange ChunkOf(CFrameRange range, int iChunk, int iChunks) {
             range.iFirst + static_cast<int>(length * (iChunk + 1) / iChunks)};
 }
 
+std::optional<CFrameRange> ChunkPart(CFrameRange range, int iChunk, int iChunks) {
+    if (range.iEnd - range.iFirst < iChunks) return std::nullopt;
+    return ChunkOf(range, iChunk, iChunks);
+}
+
 float FrameTime(int iFrame, int iFps) { return static_cast<float>(static_cast<double>(iFrame) / iFps); }
 
 int ParseCommandLine(int argc, char** argv) {
@@ -321,16 +326,16 @@ int ParseCommandLine(int argc, char** argv) {
             return 2;
         }
         if (o.iChunks > 0 && o.oiEndFrame) {
-            if (*o.oiEndFrame - o.iFirstFrame < o.iChunks) {
+            const std::optional<CFrameRange> part = ChunkPart({o.iFirstFrame, *o.oiEndFrame}, o.iChunk, o.iChunks);
+            if (!part) {
                 std::fprintf(stderr, "--chunk: more parts (%d) than frames in the range (%d)\n", o.iChunks,
                              *o.oiEndFrame - o.iFirstFrame);
                 return 2;
             }
             o.iRangeFirst = o.iFirstFrame;
             o.iRangeEnd = *o.oiEndFrame;
-            const CFrameRange part = ChunkOf({o.iFirstFrame, *o.oiEndFrame}, o.iChunk, o.iChunks);
-            o.iFirstFrame = part.iFirst;
-            o.oiEndFrame = part.iEnd;
+            o.iFirstFrame = part->iFirst;
+            o.oiEndFrame = part->iEnd;
         }
         o.ofStart = FrameTime(o.iFirstFrame, o.iFps);
         o.ofUntil.reset();

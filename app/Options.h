@@ -9,6 +9,9 @@ struct CFrameRange {
 };
 // Part iChunk (0-based) of iChunks contiguous parts of near-equal length (the first parts are the shorter).
 CFrameRange ChunkOf(CFrameRange range, int iChunk, int iChunks);
+// --chunk K/N of a range: the part to render, or none when the range has fewer frames than parts. What both
+// the command line (a range it closes) and the capture (a range to the production's end) split by.
+std::optional<CFrameRange> ChunkPart(CFrameRange range, int iChunk, int iChunks);
 
 // The demo time of frame `iFrame` at `iFps` frames per second.
 float FrameTime(int iFrame, int iFps);

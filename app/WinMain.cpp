@@ -54,9 +54,14 @@ int FatalBox(const char* szText) {
     return kExitFailure;
 }
 
+// Where the run starts: --start, or a capture's first frame once the capture has found its range.
+float g_fRunStart = 0.0f;
+
 void StartDemoClock() {
     CTimer* pTimer = new CTimer();
     pTimer->InitTimer();
+    pTimer->SetRunStart(g_fRunStart);
+    pTimer->SetFixedRate(g_Options.iFixedFps);
     SetDemoTimer(pTimer);
 }
 
@@ -133,9 +138,14 @@ int Run(HINSTANCE hInstance) {
     SetLoadingScreen(new CLoadingScreen());
     LoadingTick();
 
+    g_fRunStart = g_Options.ofStart.value_or(0.0f);
     CDemo* pDemo = BuildDemo(EBuild::StartUp);
 
     std::unique_ptr<CCapture> pCapture = CCapture::FromOptions();
+    if (pCapture) {
+        g_fRunStart = pCapture->StartTime();
+        GetDemoTimer()->SetRunStart(g_fRunStart);
+    }
     std::unique_ptr<CBenchmark> pBenchmark = CBenchmark::FromOptions();
 
     std::unique_ptr<CScriptWatcher> pWatcher;

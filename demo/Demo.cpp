@@ -1,7 +1,7 @@
 #include "demo/Demo.h"
 
-#include "core/Options.h"
 #include "core/Registry.h"
+#include "core/Timer.h"
 #include "demo/FreeFlight.h"
 #include "demo/LumarisScene1.h"
 #include "demo/LumarisScene2.h"
@@ -72,7 +72,7 @@ void CDemo::Render() {
     // However long the loading took, clock and music start together at the first drawn frame: at 0, or
     // where --start puts them.
     if (m_StartTrigger.Check(true)) {
-        const float fStart = g_Options.ofStart.value_or(0.0f);
+        const float fStart = GetDemoTimer()->GetRunStart();
         SetDemoTime(fStart);
         GetSound()->Seek(fStart);
     }

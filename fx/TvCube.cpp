@@ -6,7 +6,8 @@
 
 #include "core/LastResult.h"
 #include "core/Log.h"
-#include "core/Options.h"
+#include "core/Registry.h"
+#include "core/Timer.h"
 #include "fx/BumpMapping.h"
 #include "media/MediaFiles.h"
 
@@ -30,11 +31,13 @@ std::int64_t FixedStepNs(float tFrom, float tTo, int iFps) {
 
 double CTvCube::VideoPositionAt(float fTime) const {
     std::int64_t ns = kVideoStartNs;
-    // Played from the start, the first draw is at the video's start; later starts catch up with it.
-    if (!g_Options.ofStart || *g_Options.ofStart <= m_fVideoStartTime || !m_pVideo || !m_pVideo->m_pMediaPosition)
-        return static_cast<double>(ns) / kNs;
-    if (g_Options.iFixedFps > 0)
-        ns += FixedStepNs(m_fVideoStartTime, fTime, g_Options.iFixedFps);
+    // Played from the start, the first draw is at the video's start; later starts catch up with it. The
+    // demo clock knows where the run started and how it steps.
+    const CTimer* pClock = GetDemoTimer();
+    const float fRunStart = pClock ? pClock->GetRunStart() : 0.0f;
+    if (fRunStart <= m_fVideoStartTime || !m_pVideo || !m_pVideo->m_pMediaPosition) return static_cast<double>(ns) / kNs;
+    if (pClock->GetFixedRate() > 0)
+        ns += FixedStepNs(m_fVideoStartTime, fTime, pClock->GetFixedRate());
     else
         ns += std::max<std::int64_t>(0, std::llround((static_cast<double>(fTime) - m_fVideoStartTime) * kNs));
     // The video loops from its end to its beginning.

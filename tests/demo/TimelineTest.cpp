@@ -9,6 +9,7 @@
 
 #include "app/DemoWindow.h"
 #include "app/Options.h"
+#include "app/Shots.h"
 #include "app/WinMain.h"
 #include "core/Registry.h"
 #include "core/Timer.h"
@@ -230,7 +231,7 @@ TEST_F(DemoTest, StartOptionPutsTheFirstFrameAtThatTime) {
         int iScene;
     } cases[] = {{84.99f, 1}, {85.0f, 2}, {132.7f, 4}};
     for (const auto& c : cases) {
-        g_Options.ofStart = c.fStart;
+        m_timer.SetRunStart(c.fStart);
         ReleasedDemo demo;
         demo.Render();
         EXPECT_FLOAT_EQ(GetDemoTime(), c.fStart);
@@ -244,7 +245,7 @@ TEST_F(DemoTest, TheFirstFrameSeeksTheMusicToTheStartTime) {
     const std::filesystem::path home = std::filesystem::current_path();
     for (const char* szVideo : {"fight1.avi", "fight2.avi"}) std::filesystem::create_symlink(home / szVideo, dir / szVideo);
     std::filesystem::current_path(dir.Path());   // the music is "./Lumaris.mp3"
-    g_Options.ofStart = 2.5f;
+    m_timer.SetRunStart(2.5f);
     {
         ReleasedDemo demo;   // loads and plays from 0
         demo.Render();
@@ -276,12 +277,14 @@ TEST_F(DemoTest, TheGlobalCameraIsUpdatedAndFreeFlightStepsEveryFrame) {
 
 TEST_F(DemoTest, AtTheLastSceneEndTheProcessEndsWithZeroAndPresentsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");   // the child runs the test afresh, with its own device
-    // Shots are taken when a frame is presented: one of the first frame shows that they work, one at the
-    // end time would show a frame presented there. The names are fixed: the child writes them.
+    // Shots are taken when a frame is presented (the program's presented-frame hook): one of the first frame
+    // shows that they work, one at the end time would show a frame presented there. The names are fixed: the
+    // child writes them.
     const std::string strFirst = ::testing::TempDir() + "lumaris_timeline_first.png";
     const std::string strEnd = ::testing::TempDir() + "lumaris_timeline_end.png";
     g_Options.shots = {{0.0f, strFirst}, {185.0f, strEnd}};
     g_iFrameCount = 2;   // shots count only frames of the frame loop
+    SetFramePresentedHook(SaveDueShots);
     ReleasedDemo demo;
     demo.Render();
     EXPECT_TRUE(std::filesystem::exists(strFirst));
@@ -296,6 +299,7 @@ TEST_F(DemoTest, AtTheLastSceneEndTheProcessEndsWithZeroAndPresentsNothing) {
     EXPECT_FALSE(std::filesystem::exists(strEnd));
     std::filesystem::remove(strFirst);
     std::filesystem::remove(strEnd);
+    SetFramePresentedHook(nullptr);
     g_iFrameCount = 1;
 }
 
