@@ -9,10 +9,10 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/Registry.h"
+#include "host/ui/DialogCanvas.h"
 #include "media/MediaFiles.h"
 #include "media/Sound.h"
 #include "platform/win/Dialog.h"
-#include "platform/win/DialogCanvas.h"
 #include "script/XmlParser.h"
 
 float g_fPauseTime = -1.0f;
@@ -48,15 +48,15 @@ void RunCommand(HWND hWnd, WPARAM wCommand) {
 }
 
 // The timeline with the stage bars under it.
-class CPanelStack final : public platform::win::DialogCanvas {
+class CPanelStack final : public host::ui::DialogCanvas {
 public:
     CPanelStack(CTimelinePanel& timeline, CStageBars& bars) : m_Timeline(timeline), m_Bars(bars) {}
     static constexpr int kHeight = CTimelinePanel::kHeight + CStageBars::kHeight;
 
-    void Paint(platform::win::CanvasPainter& painter) override {
-        platform::win::CanvasBand timeline(painter, 0, CTimelinePanel::kHeight);
+    void Paint(host::ui::CanvasPainter& painter) override {
+        host::ui::CanvasBand timeline(painter, 0, CTimelinePanel::kHeight);
         m_Timeline.Paint(timeline);
-        platform::win::CanvasBand bars(painter, CTimelinePanel::kHeight, CStageBars::kHeight);
+        host::ui::CanvasBand bars(painter, CTimelinePanel::kHeight, CStageBars::kHeight);
         m_Bars.Paint(bars);
     }
 
@@ -74,7 +74,7 @@ double SteadySeconds() {
 CControlPanel::CControlPanel(HINSTANCE hInstance) : m_hWnd(nullptr), m_hInstance(hInstance) {}
 
 CControlPanel::~CControlPanel() {
-    if (m_hWnd) platform::win::SetDialogCanvas(m_hWnd, nullptr, 0, 0);
+    if (m_hWnd) host::ui::SetDialogCanvas(m_hWnd, nullptr, 0, 0);
     if (m_pStageBars) {
         GetStageProfile().SetFrameSink(nullptr);
         GetStageProfile().SampleEvery(0);
@@ -87,12 +87,12 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     if (!m_hWnd) return false;
     m_pTimeline = std::make_unique<CTimelinePanel>(FindMediaFile("Lumaris.mp3"));   // the file CDemo plays
     if (!bShow) {
-        platform::win::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
+        host::ui::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
         return true;
     }
     m_pStageBars = std::make_unique<CStageBars>();
     m_pStack = std::make_unique<CPanelStack>(*m_pTimeline, *m_pStageBars);
-    platform::win::SetDialogCanvas(m_hWnd, m_pStack.get(), CTimelinePanel::kWidth, CPanelStack::kHeight);
+    host::ui::SetDialogCanvas(m_hWnd, m_pStack.get(), CTimelinePanel::kWidth, CPanelStack::kHeight);
     // Paused frames only sleep: the bars keep the figures of the last frames drawn.
     GetStageProfile().SetFrameSink([pBars = m_pStageBars.get()](const CStageTimes& frame) {
         if (!g_bPaused) pBars->AddFrame(frame, SteadySeconds());

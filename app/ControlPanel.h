@@ -8,7 +8,7 @@
 
 class CStageBars;
 class CTimelinePanel;
-namespace platform::win {
+namespace host::ui {
 class DialogCanvas;
 }
 
@@ -34,7 +34,7 @@ private:
     HINSTANCE m_hInstance;
     std::unique_ptr<CTimelinePanel> m_pTimeline;   // the strip under the designed controls
     std::unique_ptr<CStageBars> m_pStageBars;      // under the strip
-    std::unique_ptr<platform::win::DialogCanvas> m_pStack;   // the strip and the bars, one under the other
+    std::unique_ptr<host::ui::DialogCanvas> m_pStack;   // the strip and the bars, one under the other
 };
 
 INT_PTR ControlPanelProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -48,7 +48,7 @@ void CStageBars::Roll(double fNow) {
         if (mean[s] > 0) m_Bars.push_back({s, mean[s], m_fFrameMs > 0 ? mean[s] / m_fFrameMs : 0.0});
 }
 
-void CStageBars::Paint(platform::win::CanvasPainter& p) {
+void CStageBars::Paint(host::ui::CanvasPainter& p) {
     const float fBoxBottom = p.Height() - 4;
     if (m_Bars.empty()) {
         p.Text(kMargin, 4, kDarkText, "Stage profile");

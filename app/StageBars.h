@@ -6,10 +6,10 @@
 #include <deque>
 #include <vector>
 
-#include "platform/win/DialogCanvas.h"
+#include "host/ui/DialogCanvas.h"
 #include "render/StageProfile.h"
 
-class CStageBars final : public platform::win::DialogCanvas {
+class CStageBars final : public host::ui::DialogCanvas {
 public:
     static constexpr int kWidth = 600, kHeight = 184;      // pixels: a header and room for every stage
     static constexpr double kBucketSeconds = 0.25;         // how often the rows change
@@ -31,7 +31,7 @@ public:
     double FrameMs() const { return m_fFrameMs; }   // the sum of the rows' means
     int Frames() const { return m_iFrames; }        // profiled frames behind the rows
 
-    void Paint(platform::win::CanvasPainter& painter) override;
+    void Paint(host::ui::CanvasPainter& painter) override;
 
 private:
     struct CBucket {

@@ -60,7 +60,7 @@ void CTimelineCurves::Read() {
         if (m_Curves[i].strId == strSelected) m_iSelected = static_cast<int>(i);
 }
 
-void CTimelineCurves::Paint(platform::win::CanvasPainter& p, float fTop, float fHeight) {
+void CTimelineCurves::Paint(host::ui::CanvasPainter& p, float fTop, float fHeight) {
     if (!m_bRegistered && GetScriptStore()) {
         RegisterControllable(this);
         m_bRegistered = true;

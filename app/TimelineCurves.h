@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/DialogCanvas.h"
+#include "host/ui/DialogCanvas.h"
 #include "script/XmlControlable.h"
 
 class CTimelineCurves final : public CXmlControlable {
@@ -15,7 +15,7 @@ public:
     void UpdateFromXml() override { m_bStale = true; }
 
     // Draws the list and the selected curve in the painter's rows fTop to fTop + fHeight.
-    void Paint(platform::win::CanvasPainter& painter, float fTop, float fHeight);
+    void Paint(host::ui::CanvasPainter& painter, float fTop, float fHeight);
 
     struct CCurve {
         std::string strId;

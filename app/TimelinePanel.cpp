@@ -47,8 +47,8 @@ CTimelinePanel::CTimelinePanel(std::string strMusic)
 
 CTimelinePanel::~CTimelinePanel() = default;
 
-void CTimelinePanel::Input(platform::win::CanvasPainter& painter, float fTotal) {
-    const platform::win::CanvasMouse& m = painter.Mouse();
+void CTimelinePanel::Input(host::ui::CanvasPainter& painter, float fTotal) {
+    const host::ui::CanvasMouse& m = painter.Mouse();
     const float fX = m.x - kMargin;
     const bool bOnStrip = m.inside && m.y >= kStripTop && m.y < kStripBottom;
     if (bOnStrip && m.leftPressed) {
@@ -72,7 +72,7 @@ void CTimelinePanel::Input(platform::win::CanvasPainter& painter, float fTotal) 
     if (bOnStrip && m.wheel != 0.0f) m_View.Zoom(std::pow(1.25f, m.wheel), fX);
 }
 
-void CTimelinePanel::Paint(platform::win::CanvasPainter& p) {
+void CTimelinePanel::Paint(host::ui::CanvasPainter& p) {
     if (!m_pWaveform) m_pWaveform = std::make_unique<CWaveform>(m_strMusic);   // first shown: read it now
     const float fTotal = g_Timeline.Length();
     m_View.SetTotal(fTotal);
@@ -110,7 +110,7 @@ void CTimelinePanel::Paint(platform::win::CanvasPainter& p) {
         if (x1 > x0) p.Fill(x0, kSpanBottom, x1, kStripBottom, loop.m_bOn ? kLoop : (kLoop & 0x30FFFFFF));
     }
 
-    const platform::win::CanvasMouse& m = p.Mouse();
+    const host::ui::CanvasMouse& m = p.Mouse();
     std::string strHover;
     for (const CMark& mark : ScriptMarks()) {
         const float fX = x(mark.fTime);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/Timeline.h"
-#include "platform/win/DialogCanvas.h"
+#include "host/ui/DialogCanvas.h"
 
 class CTimelineCurves;
 class CWaveform;
 
-class CTimelinePanel final : public platform::win::DialogCanvas {
+class CTimelinePanel final : public host::ui::DialogCanvas {
 public:
     static constexpr int kWidth = 600, kHeight = 262;   // pixels under the designed controls
 
@@ -21,12 +21,12 @@ public:
     explicit CTimelinePanel(std::string strMusic);
     ~CTimelinePanel() override;
 
-    void Paint(platform::win::CanvasPainter& painter) override;
+    void Paint(host::ui::CanvasPainter& painter) override;
 
 private:
     enum EDrag { DRAG_NONE, DRAG_SCRUB, DRAG_LOOP, DRAG_PAN };
 
-    void Input(platform::win::CanvasPainter& painter, float fTotal);
+    void Input(host::ui::CanvasPainter& painter, float fTotal);
 
     std::string m_strMusic;
     std::unique_ptr<CWaveform> m_pWaveform;

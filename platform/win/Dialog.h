@@ -99,11 +99,11 @@ struct ControlState {
     int check = 0;
 };
 
-class DialogCanvas;
+class DialogArea;
 
 struct DialogState {
     const DialogTemplate* tpl = nullptr;
-    DialogCanvas* canvas = nullptr;          // a drawing area under the controls (DialogCanvas.h); not owned
+    DialogArea* canvas = nullptr;            // a drawing area under the controls (DialogArea.h); not owned
     int canvasWidth = 0, canvasHeight = 0;   // its pixels
     std::map<int, ControlState> controls;
     std::map<int, HWND> controlWindows;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/win/DialogArea.h"
 #include "platform/win/DialogUnits.h"
 
 namespace platform::win {
@@ -125,7 +126,29 @@ constexpr Drawer kDrawers[] = {
 
 }  // namespace
 
-void DrawDialogCanvas(const DialogState& state);   // DialogCanvas.cpp
+void SetDialogArea(HWND dialog, DialogArea* area, int width, int height) {
+    if (DialogState* state = DialogOf(dialog)) {
+        state->canvas = area;
+        state->canvasWidth = area ? width : 0;
+        state->canvasHeight = area ? height : 0;
+    }
+}
+
+namespace {
+
+// Inside the dialog's ImGui window, after the controls.
+void DrawDialogArea(const DialogState& state) {
+    if (!state.canvas) return;
+    const ImVec2 local(0.0f, static_cast<float>(DialogUnitsToPixelsY(state.tpl->height)));
+    const ImVec2 window = ImGui::GetWindowPos();
+    const ImVec2 origin(window.x + local.x, window.y + local.y);
+    const float w = static_cast<float>(state.canvasWidth), h = static_cast<float>(state.canvasHeight);
+    ImGui::PushClipRect(origin, ImVec2(origin.x + w, origin.y + h), true);
+    state.canvas->Draw(origin.x, origin.y, local.x, local.y, w, h);
+    ImGui::PopClipRect();
+}
+
+}  // namespace
 
 void PostCommand(HWND dialog, int id, UINT code) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
@@ -160,7 +183,7 @@ bool DialogControls::Draw(HWND dialog, BannerTexture& banner) {
             if (d.kind == t.kind) d.draw(c);
         ImGui::PopID();
     }
-    DrawDialogCanvas(*state);
+    DrawDialogArea(*state);
     ImGui::End();
     return again;
 }

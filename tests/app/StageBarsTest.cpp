@@ -32,14 +32,14 @@ struct CFill {
     std::uint32_t argb;
 };
 
-class RecordingPainter final : public platform::win::CanvasPainter {
+class RecordingPainter final : public host::ui::CanvasPainter {
 public:
     std::vector<std::string> texts;
     std::vector<CFill> fills;
 
     float Width() const override { return CStageBars::kWidth; }
     float Height() const override { return CStageBars::kHeight; }
-    const platform::win::CanvasMouse& Mouse() const override { return m_mouse; }
+    const host::ui::CanvasMouse& Mouse() const override { return m_mouse; }
     void Fill(float x0, float y0, float x1, float y1, std::uint32_t argb) override { fills.push_back({x0, y0, x1, y1, argb}); }
     void Frame(float, float, float, float, std::uint32_t) override {}
     void Line(float, float, float, float, std::uint32_t, float) override {}
@@ -58,7 +58,7 @@ public:
     }
 
 private:
-    platform::win::CanvasMouse m_mouse;
+    host::ui::CanvasMouse m_mouse;
 };
 
 CStageTimes Times(std::initializer_list<std::pair<EStage, double>> values) {

@@ -17,14 +17,14 @@
 namespace {
 
 // Keeps the list's lines and the texts; picks the line named `pick` when there is one.
-class ListPainter final : public platform::win::CanvasPainter {
+class ListPainter final : public host::ui::CanvasPainter {
 public:
     std::vector<std::string> items, texts;
     std::string pick;
 
     float Width() const override { return 600; }
     float Height() const override { return 120; }
-    const platform::win::CanvasMouse& Mouse() const override { return m_mouse; }
+    const host::ui::CanvasMouse& Mouse() const override { return m_mouse; }
     void Fill(float, float, float, float, std::uint32_t) override {}
     void Frame(float, float, float, float, std::uint32_t) override {}
     void Line(float, float, float, float, std::uint32_t, float) override {}
@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    platform::win::CanvasMouse m_mouse;
+    host::ui::CanvasMouse m_mouse;
 };
 
 std::string Script(const std::string& animators) {

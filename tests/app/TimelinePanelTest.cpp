@@ -7,15 +7,15 @@
 #include <optional>
 #include <thread>
 
-#include "core/Registry.h"
 #include "app/TimelineControl.h"
 #include "app/TimelinePanel.h"
+#include "core/Registry.h"
 #include "core/Timer.h"
 #include "script/XmlParser.h"
 
 namespace {
 
-class RecordingPainter final : public platform::win::CanvasPainter {
+class RecordingPainter final : public host::ui::CanvasPainter {
 public:
     std::vector<std::string> texts;
     int fills = 0;
@@ -23,7 +23,7 @@ public:
 
     float Width() const override { return CTimelinePanel::kWidth; }
     float Height() const override { return CTimelinePanel::kHeight; }
-    const platform::win::CanvasMouse& Mouse() const override { return mouse; }
+    const host::ui::CanvasMouse& Mouse() const override { return mouse; }
     void Fill(float x0, float y0, float x1, float y1, std::uint32_t) override {
         Check({x0, y0, x1, y1});
         ++fills;
@@ -39,7 +39,7 @@ public:
     bool Button(float, float, float, float, const char*) override { return false; }
     int List(float, float, float, float, const std::vector<std::string>&, int selected) override { return selected; }
 
-    platform::win::CanvasMouse mouse;
+    host::ui::CanvasMouse mouse;
 
 private:
     void Check(std::initializer_list<float> values) {

@@ -1,13 +1,10 @@
 // The dialog canvas drawn with ImGui inside the dialog's window, under the template's controls.
-#include "platform/win/DialogCanvas.h"
+#include "host/ui/DialogCanvas.h"
 
 #include <SDL.h>
 #include <imgui.h>
 
-#include "platform/win/Dialog.h"
-#include "platform/win/DialogUnits.h"
-
-namespace platform::win {
+namespace host::ui {
 namespace {
 
 ImU32 Colour(std::uint32_t argb) {
@@ -85,25 +82,13 @@ CanvasBand::CanvasBand(CanvasPainter& whole, float y, float height)
     m_mouse.inside = m_mouse.inside && m_mouse.y >= 0 && m_mouse.y < height;
 }
 
+void DialogCanvas::Draw(float screenX, float screenY, float windowX, float windowY, float width, float height) {
+    ImGuiPainter painter(ImVec2(screenX, screenY), ImVec2(windowX, windowY), width, height);
+    Paint(painter);
+}
+
 void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height) {
-    if (DialogState* state = DialogOf(dialog)) {
-        state->canvas = canvas;
-        state->canvasWidth = canvas ? width : 0;
-        state->canvasHeight = canvas ? height : 0;
-    }
+    platform::win::SetDialogArea(dialog, canvas, width, height);
 }
 
-// Called by the dialog's drawing inside its ImGui window, after the controls.
-void DrawDialogCanvas(const DialogState& state) {
-    if (!state.canvas) return;
-    const ImVec2 local(0.0f, static_cast<float>(DialogUnitsToPixelsY(state.tpl->height)));
-    const ImVec2 window = ImGui::GetWindowPos();
-    const ImVec2 origin(window.x + local.x, window.y + local.y);
-    const float w = static_cast<float>(state.canvasWidth), h = static_cast<float>(state.canvasHeight);
-    ImGui::PushClipRect(origin, ImVec2(origin.x + w, origin.y + h), true);
-    ImGuiPainter painter(origin, local, w, h);
-    state.canvas->Paint(painter);
-    ImGui::PopClipRect();
-}
-
-}  // namespace platform::win
+}  // namespace host::ui

@@ -1,14 +1,16 @@
-// A drawing area of a dialog's own, below its template's controls: the program paints it every time the
-// dialog is drawn, through a small painter, and reads the mouse over it (both buttons, the wheel, Shift).
-// Coordinates are pixels from the area's top-left corner; colours are 0xAARRGGBB.
+// The tools' canvas: a drawing area of a dialog's own, below its template's controls, that the program
+// paints every time the dialog is drawn, through a small painter, and reads the mouse over it (both buttons,
+// the wheel, Shift). Coordinates are pixels from the area's top-left corner; colours are 0xAARRGGBB. The
+// painter draws with ImGui into the dialog's area (platform/win/DialogArea.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/win/DialogArea.h"
 #include "platform/win/Windows.h"
 
-namespace platform::win {
+namespace host::ui {
 
 struct CanvasMouse {
     float x = 0, y = 0;                     // over the area, in its pixels
@@ -71,14 +73,17 @@ private:
     CanvasMouse m_mouse;
 };
 
-class DialogCanvas {
+class DialogCanvas : public platform::win::DialogArea {
 public:
-    virtual ~DialogCanvas() = default;
     virtual void Paint(CanvasPainter& painter) = 0;
+
+private:
+    // Paints through an ImGui painter of the area.
+    void Draw(float screenX, float screenY, float windowX, float windowY, float width, float height) final;
 };
 
 // Gives `dialog` an area of `width` x `height` pixels under its template's controls (null: none). The
 // dialog's window grows to hold it. The canvas is not owned.
 void SetDialogCanvas(HWND dialog, DialogCanvas* canvas, int width, int height);
 
-}  // namespace platform::win
+}  // namespace host::ui
