@@ -26,6 +26,7 @@
 #include "host/gfx/PicturesAhead.h"
 #include "host/os/Process.h"
 #include "media/Sound.h"
+#include "platform/av/AudioOutput.h"
 #include "platform/res/Resource.h"
 #include "platform/win/Com.h"
 #include "platform/win/Crt.h"
@@ -115,6 +116,8 @@ int Run(HINSTANCE hInstance) {
     platform::win::SetDebugOutput([](const char* szText) { g_Log.Append(szText).EndLine(g_cEndLine); });
     // Every presented frame is offered to the --shot requests.
     SetFramePresentedHook(SaveDueShots);
+    // A music graph that plays on no sound device says why.
+    CSound::SetMutedReason(platform::av::SoundMutedReason);
     // The pictures decode on another core while the window, the device and the scenes are made.
     host::gfx::DecodeEmbeddedPicturesAhead();
 

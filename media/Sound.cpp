@@ -6,14 +6,15 @@
 #include "core/ComRef.h"
 #include "core/LastResult.h"
 #include "core/Log.h"
-#include "platform/av/AudioOutput.h"
 
 namespace {
+
+CSound::MutedReason g_pMutedReason = nullptr;
 
 // Once a run, on the terminal and in the log: a machine without sound plays on in silence, and says why.
 void SayWhenMuted() {
     static bool s_bSaid = false;
-    const std::string strReason = platform::av::SoundMutedReason();
+    const std::string strReason = g_pMutedReason ? g_pMutedReason() : std::string();
     if (s_bSaid || strReason.empty()) return;
     s_bSaid = true;
     const std::string strLine = CSound::kMutedLine + strReason;
@@ -25,6 +26,8 @@ void SayWhenMuted() {
 }  // namespace
 
 const char* const CSound::kMutedLine = "lumaris: no sound device, the music is muted: ";
+
+void CSound::SetMutedReason(MutedReason pReason) { g_pMutedReason = pReason; }
 
 CSound::CSound()
     : m_pGraphBuilder(nullptr),

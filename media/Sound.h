@@ -9,6 +9,10 @@ class CSound {
 public:
     // Said once a run when the music plays on no sound device, followed by why.
     static const char* const kMutedLine;
+    // What says why the last graph plays on no sound device (empty: it has one); the program gives it.
+    // None given: nothing is said.
+    using MutedReason = std::string (*)();
+    static void SetMutedReason(MutedReason pReason);
 
     CSound();
     ~CSound();

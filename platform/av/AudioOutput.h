@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-// GStreamer's own declaration, so that the player above the platform can ask why it is muted without
+// GStreamer's own declaration, so that the program above the platform can ask why the music is muted without
 // seeing GStreamer.
 typedef struct _GstElement GstElement;
 
