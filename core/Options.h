@@ -28,6 +28,7 @@ struct COptions {
     bool bBenchmark = false;
     bool bProfile = false;                   // time the frame's stages and log them every few seconds
     bool bGlDebug = false;                   // the driver's debug messages: a GL fault is logged and fails the run
+    std::string strGl = "auto";              // --gl: the context kind, auto|4.5|3.3|es3
     std::string strCapture;                  // --capture OUT: a .mkv/.mp4 file, or a folder for PNG frames
     ECaptureFormat eCapture = CAPTURE_NONE;
     int iFps = 60;                           // frames per second of a capture or benchmark (its fixed step)

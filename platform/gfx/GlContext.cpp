@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "platform/gfx/GlCaps.h"
 #include "platform/gfx/GlDebug.h"
 #include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
@@ -28,42 +29,77 @@ GlContext* GlContext::Get() {
     return context;
 }
 
+namespace {
+
+struct ContextKind {
+    GlPath path;
+    int major, minor;
+    int profile;
+};
+
+// Tried in this order by the automatic choice; a path asked for by name tries its own kind alone.
+constexpr ContextKind kKinds[] = {
+    {GlPath::Gl45, 4, 5, SDL_GL_CONTEXT_PROFILE_CORE},
+    {GlPath::Gl33, 3, 3, SDL_GL_CONTEXT_PROFILE_CORE},
+    {GlPath::Es3, 3, 0, SDL_GL_CONTEXT_PROFILE_ES},
+};
+
+// Whether the current context gives what `kind` needs: a desktop context of at least its version, or ES.
+bool Offers(const ContextKind& kind) {
+    const bool es = !epoxy_is_desktop_gl();
+    if (es != (kind.profile == SDL_GL_CONTEXT_PROFILE_ES)) return false;
+    return epoxy_gl_version() >= kind.major * 10 + kind.minor;
+}
+
+}  // namespace
+
 bool GlContext::Create() {
     if (!platform::win::EnsureVideo()) return false;
     g_mainThread = std::this_thread::get_id();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A debug context promises the driver's messages (Mesa sends them to any context once asked).
     const bool debug = GlDebugEnabled();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, debug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
-    m_home = platform::win::CreateSdlWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!m_home) return false;
-    m_context = SDL_GL_CreateContext(m_home);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);   // the dialogs' contexts are made as before
-    if (!m_context || epoxy_gl_version() < 45) {
+    const GlPath requested = RequestedGlPath();
+    const ContextKind* kind = nullptr;
+    for (const ContextKind& k : kKinds) {
+        if (requested != GlPath::Auto && requested != k.path) continue;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, k.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, k.minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, k.profile);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, debug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
+        m_home = platform::win::CreateSdlWindow("Lumaris GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
+                                                16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_home) return false;
+        m_context = SDL_GL_CreateContext(m_home);
+        if (m_context && Offers(k)) {
+            kind = &k;
+            break;
+        }
         if (m_context) SDL_GL_DeleteContext(m_context);
         platform::win::DestroySdlWindow(m_home);
         m_context = nullptr;
         m_home = nullptr;
-        return false;
     }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);   // the dialogs' contexts are made as before
+    if (!kind) return false;
     m_current = m_home;
     if (debug) InstallGlDebug();
     SDL_GL_SetSwapInterval(0);   // presentation never waits for the retrace
     m_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const GlCaps caps = CapsFor(kind->path, [](const char* name) { return epoxy_has_gl_extension(name); });
+    SetCaps(caps);
+    OutputDebugStringA(("gfx: GL path " + std::string(GlPathName(kind->path)) + " on " + m_version).c_str());
     if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat a = 1;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &a);
         m_maxAniso = static_cast<GLint>(a);
     }
-    // Direct3D's conventions: row 0 at the top of every target, clip depth 0..1.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Direct3D's conventions: row 0 at the top of every target, clip depth 0..1. Without clip control the
+    // vertex stage folds them into its position (ShaderDialect).
+    if (caps.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    if (!caps.es) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);   // ES samples cube maps seamlessly always
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_state.Invalidate();
