@@ -7,6 +7,8 @@
 
 #include "host/os/PartFile.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
 
@@ -16,18 +18,30 @@ using namespace platform::gfx;   // the device and its GL objects these services
 
 namespace {
 
+struct PixelFormat {
+    GLenum format, type;
+};
+
+// D3DCOLORs as GL gives them: BGRA directly, else RGBA bytes with red and blue swapped after.
+PixelFormat ReadFormat() {
+    if (Caps().bgra) return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    return {GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
 bool ReadFramebuffer(GLuint fbo, UINT width, UINT height, Image* image) {
     image->width = width;
     image->height = height;
     image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     // Framebuffer rows are stored top row first (the context's origin is the upper left).
-    glNamedFramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    FramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, image->pixels.data());
+    const PixelFormat f = ReadFormat();
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), f.format, f.type,
+                 image->pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (f.format != GL_BGRA) SwapRedBlue(reinterpret_cast<std::uint8_t*>(image->pixels.data()), image->pixels.size());
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -52,10 +66,11 @@ bool ReadSurface(IDirect3DSurface9* surface, Image* image) {
     image->width = s->Desc().Width;
     image->height = s->Desc().Height;
     image->pixels.assign(static_cast<std::size_t>(image->width) * image->height, 0);
-    glGetTextureSubImage(store->Name(), static_cast<GLint>(s->Level()), 0, 0, static_cast<GLint>(s->Face()),
-                         static_cast<GLsizei>(image->width), static_cast<GLsizei>(image->height), 1, GL_BGRA,
-                         GL_UNSIGNED_INT_8_8_8_8_REV, static_cast<GLsizei>(image->pixels.size() * 4),
-                         image->pixels.data());
+    const PixelFormat f = ReadFormat();
+    ReadTextureLevel(store->Name(), static_cast<GLint>(s->Level()), static_cast<GLint>(s->Face()),
+                     static_cast<GLsizei>(image->width), static_cast<GLsizei>(image->height), f.format, f.type,
+                     static_cast<GLsizei>(image->pixels.size() * 4), image->pixels.data());
+    if (f.format != GL_BGRA) SwapRedBlue(reinterpret_cast<std::uint8_t*>(image->pixels.data()), image->pixels.size());
     return glGetError() == GL_NO_ERROR;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlDebug.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/StateTables.h"
@@ -95,17 +96,14 @@ Device::~Device() {
 bool Device::CreateBackBuffer() {
     if (m_width == 0 || m_height == 0 || m_width > 16384 || m_height > 16384) return false;
     m_context->Ensure();
-    glCreateFramebuffers(1, &m_backFbo);
-    glCreateRenderbuffers(1, &m_backColor);
-    glNamedRenderbufferStorage(m_backColor, GL_RGBA8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
-    glNamedFramebufferRenderbuffer(m_backFbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColor);
+    m_backFbo = NewFramebuffer();
+    m_backColor = NewRenderbuffer(GL_RGBA8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
+    FramebufferRenderbuffer(m_backFbo, GL_COLOR_ATTACHMENT0, m_backColor);
     if (m_parameters.EnableAutoDepthStencil) {
-        glCreateRenderbuffers(1, &m_depth);
-        glNamedRenderbufferStorage(m_depth, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(m_width),
-                                   static_cast<GLsizei>(m_height));
-        glNamedFramebufferRenderbuffer(m_backFbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        m_depth = NewRenderbuffer(GL_DEPTH24_STENCIL8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
+        FramebufferRenderbuffer(m_backFbo, GL_DEPTH_STENCIL_ATTACHMENT, m_depth);
     }
-    if (glCheckNamedFramebufferStatus(m_backFbo, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    if (FramebufferStatus(m_backFbo) != GL_FRAMEBUFFER_COMPLETE) return false;
     const D3DFORMAT format =
         m_parameters.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : m_parameters.BackBufferFormat;
     m_backBuffer = new Surface(this, m_link, m_backFbo,
@@ -335,18 +333,18 @@ void Device::BindTargets() {
         return;
     }
     // Made afresh each time: a target's storage may have been dropped and made again since.
-    glCreateFramebuffers(1, &m_pairFbo);
+    m_pairFbo = NewFramebuffer();
     Surface* const targets[2] = {m_target, m_target1};
     for (GLenum i = 0; i < 2; ++i) {
         Surface* t = targets[i];
         if (t == m_backBuffer)
-            glNamedFramebufferRenderbuffer(m_pairFbo, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, m_backColor);
+            FramebufferRenderbuffer(m_pairFbo, GL_COLOR_ATTACHMENT0 + i, m_backColor);
         else
             t->AttachColor(m_pairFbo, GL_COLOR_ATTACHMENT0 + i);
     }
-    if (m_depth) glNamedFramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    if (m_depth) FramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, m_depth);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glNamedFramebufferDrawBuffers(m_pairFbo, 2, buffers);
+    FramebufferDrawBuffers(m_pairFbo, 2, buffers);
     m_targetFbo = m_pairFbo;
 }
 
@@ -385,8 +383,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     gl.Scissor(false);   // blits keep to the scissor box
     m_rasterDirty = true;
     const bool same = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
-    glBlitNamedFramebuffer(readFbo, drawFbo, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
-                           GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR && !same ? GL_LINEAR : GL_NEAREST);
+    BlitFramebuffer(readFbo, drawFbo, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
+                    GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR && !same ? GL_LINEAR : GL_NEAREST);
     return D3D_OK;
 }
 

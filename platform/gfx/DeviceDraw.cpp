@@ -5,6 +5,8 @@
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlDebug.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Texture.h"
@@ -72,6 +74,9 @@ void Device::UpdateFixedKeys(const VertexLayout& layout) {
     if (layout.Has(kAttrNormal)) vs |= kVsNormal;
     if (layout.Has(kAttrColor0)) vs |= kVsDiffuse;
     if (layout.Has(kAttrColor1)) vs |= kVsSpecular;
+    if (!Caps().bgra)
+        for (const VertexAttribute& a : layout.attributes)
+            if (a.size == GL_BGRA) vs |= a.location == kAttrColor0 ? kVsDiffuseBgra : a.location == kAttrColor1 ? kVsSpecularBgra : 0;
     if (m_rs[D3DRS_LIGHTING]) {
         vs |= kVsLighting;
         if (m_rs[D3DRS_SPECULARENABLE]) vs |= kVsSpecularLight;
@@ -159,8 +164,18 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     if (indices) {
         const bool wide = indices->Format() == D3DFMT_INDEX32;
         const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2);
-        glDrawElementsBaseVertex(prim.mode, prim.vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(offset), baseVertex);
+        const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        if (Caps().baseVertex) {
+            glDrawElementsBaseVertex(prim.mode, prim.vertices, type, reinterpret_cast<const void*>(offset), baseVertex);
+        } else {
+            // Without base-vertex draws the stream starts baseVertex vertices later instead.
+            if (baseVertex != 0)
+                m_context->State().VertexBuffer(m_context->State().CurrentVertexArray(), m_stream->Name(),
+                                                static_cast<GLintptr>(m_streamOffset) +
+                                                    static_cast<GLintptr>(baseVertex) * m_streamStride,
+                                                static_cast<GLsizei>(m_streamStride));
+            glDrawElements(prim.mode, prim.vertices, type, reinterpret_cast<const void*>(offset));
+        }
     } else {
         glDrawArrays(prim.mode, static_cast<GLint>(startVertex), prim.vertices);
     }
@@ -192,12 +207,12 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
             m_context->BufferDeleted(m_upBuffer);
         }
         m_upSize = std::max<GLsizeiptr>(bytes, 64 * 1024);
-        glCreateBuffers(1, &m_upBuffer);
-        glNamedBufferData(m_upBuffer, m_upSize, nullptr, GL_STREAM_DRAW);
+        m_upBuffer = NewBuffer();
+        BufferData(m_upBuffer, m_upSize, nullptr, GL_STREAM_DRAW);
     } else {
-        glInvalidateBufferData(m_upBuffer);
+        InvalidateBuffer(m_upBuffer, m_upSize, GL_STREAM_DRAW);
     }
-    glNamedBufferSubData(m_upBuffer, 0, bytes, vertices);
+    BufferSubData(m_upBuffer, 0, bytes, vertices);
     // The user buffer replaces stream 0 for this draw; afterwards stream 0 is empty.
     SetStreamSource(0, nullptr, 0, 0);
     const VertexLayout* layout = CurrentLayout();

@@ -19,6 +19,7 @@
 #include "platform/gfx/EffectGlsl.h"
 #include "platform/gfx/EffectParser.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/GlDebug.h"
 #include "platform/gfx/Texture.h"
@@ -273,12 +274,12 @@ public:
             const float* v = m_values[i].floats.data();
             const GLsizei n = m_desc.params[i].count;
             switch (m_desc.params[i].type) {
-                case ParamType::Float: glProgramUniform1fv(program, l, n, v); break;
-                case ParamType::Vec2: glProgramUniform2fv(program, l, n, v); break;
-                case ParamType::Vec3: glProgramUniform3fv(program, l, n, v); break;
-                case ParamType::Vec4: glProgramUniform4fv(program, l, n, v); break;
+                case ParamType::Float: ProgramUniform1fv(program, l, n, v); break;
+                case ParamType::Vec2: ProgramUniform2fv(program, l, n, v); break;
+                case ParamType::Vec3: ProgramUniform3fv(program, l, n, v); break;
+                case ParamType::Vec4: ProgramUniform4fv(program, l, n, v); break;
                 // D3D's rows become GLSL's columns: `m * v` in GLSL is D3D's v × M.
-                case ParamType::Mat4: glProgramUniformMatrix4fv(program, l, n, GL_FALSE, v); break;
+                case ParamType::Mat4: ProgramUniformMatrix4fv(program, l, n, GL_FALSE, v); break;
                 default: break;
             }
         }

@@ -1,5 +1,6 @@
 #include "platform/gfx/EffectGlsl.h"
 
+#include "platform/gfx/ShaderDialect.h"
 #include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
@@ -34,14 +35,14 @@ std::string Varyings(const EffectDesc& d, const char* qualifier) {
     return s;
 }
 
-std::string Main(const FunctionDesc& f) {
-    return "void main() {\n#line " + std::to_string(f.line) + "\n" + f.body + "\n}\n";
+std::string Main(const FunctionDesc& f, const std::string& end = "") {
+    return "void main() {\n#line " + std::to_string(f.line) + "\n" + f.body + "\n" + end + "}\n";
 }
 
 }  // namespace
 
-std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macros) {
-    std::string s = "#version 450 core\n";
+std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macros, const GlCaps& caps) {
+    std::string s = GlslHeader(caps);
     for (const D3DXMACRO& m : macros)
         s += std::string("#define ") + m.Name + " " + (m.Definition ? m.Definition : "") + "\n";
     for (const ParamDesc& p : d.params) {
@@ -52,23 +53,23 @@ std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macr
         s += ";\n";
     }
     for (std::size_t i = 0; i < d.samplers.size(); ++i)
-        s += "layout(binding = " + std::to_string(i) + ") uniform " + (d.samplers[i].cube ? "samplerCube " : "sampler2D ") +
-             d.samplers[i].name + ";\n";
+        s += SamplerDeclaration(caps, i, d.samplers[i].cube, d.samplers[i].name);
     for (const CodeBlock& c : d.common) s += "#line " + std::to_string(c.line) + "\n" + c.text + "\n";
     return s;
 }
 
-std::string VertexSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f) {
+std::string VertexSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f, const GlCaps& caps) {
     std::string s = decls;
-    s += "layout(location = 0) in vec4 inPosition;\nlayout(location = 1) in vec3 inNormal;\n"
-         "layout(location = 2) in vec4 inColor0;\nlayout(location = 3) in vec4 inColor1;\n";
+    // The production's vertex colours are D3DCOLORs.
+    s += "layout(location = 0) in vec4 inPosition;\nlayout(location = 1) in vec3 inNormal;\n" +
+         ColorInput(caps, 2, "vec4", "inColor0", true) + ColorInput(caps, 3, "vec4", "inColor1", true);
     for (int i = 0; i < 8; ++i)
         s += "layout(location = " + std::to_string(kAttrTexCoord0 + i) + ") in vec4 inTexCoord" + std::to_string(i) + ";\n";
     s += "layout(location = " + std::to_string(kAttrTangent) + ") in vec3 inTangent;\n";
     s += "layout(location = " + std::to_string(kAttrBinormal) + ") in vec3 inBinormal;\n";
     s += "uniform mat4 uWorld, uView, uProjection, uWorldView, uWorldViewProj;\n";
     s += Varyings(d, "out");
-    return s + Main(f);
+    return s + Main(f, PositionFold(caps));
 }
 
 std::string PixelSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f, bool ownVertex) {

@@ -8,11 +8,14 @@
 
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/EffectDesc.h"
+#include "platform/gfx/GlCaps.h"
 
 namespace platform::gfx {
 
-std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macros);
-std::string VertexSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f);
+// `caps`: the GLSL dialect (ShaderDialect.h), the context's by default.
+std::string Declarations(const EffectDesc& d, const std::vector<D3DXMACRO>& macros, const GlCaps& caps = Caps());
+std::string VertexSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f,
+                         const GlCaps& caps = Caps());
 // `ownVertex`: the pass has a vertex function of the effect; otherwise it runs on the fixed vertex stage.
 std::string PixelSource(const EffectDesc& d, const std::string& decls, const FunctionDesc& f, bool ownVertex);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/D3D9.h"
 #include "platform/gfx/GlContext.h"
+#include "platform/gfx/ShaderDialect.h"
 #include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
@@ -95,15 +96,15 @@ GLuint Compile(GLenum type, const std::string& source) {
 
 }  // namespace
 
-std::string FixedVertexSource(std::uint64_t key) {
+std::string FixedVertexSource(std::uint64_t key, const GlCaps& caps) {
     const bool all = key & kVsAllOutputs;
     const bool flat = (key & kVsFlat) && !all;
     const char* q = flat ? "flat " : "";
-    std::string s = "#version 450 core\n";
+    std::string s = GlslHeader(caps);
     s += "layout(location = 0) in vec3 inPosition;\n";
     if (key & kVsNormal) s += "layout(location = 1) in vec3 inNormal;\n";
-    if (key & kVsDiffuse) s += "layout(location = 2) in vec4 inColor0;\n";
-    if (key & kVsSpecular) s += "layout(location = 3) in vec4 inColor1;\n";
+    if (key & kVsDiffuse) s += ColorInput(caps, 2, "vec4", "inColor0", key & kVsDiffuseBgra);
+    if (key & kVsSpecular) s += ColorInput(caps, 3, "vec4", "inColor1", key & kVsSpecularBgra);
     unsigned sizes[8];
     for (unsigned i = 0; i < 8; ++i) {
         sizes[i] = Bits(key, kVsTexSizeShift + 3 * static_cast<int>(i), 3);
@@ -159,17 +160,16 @@ std::string FixedVertexSource(std::uint64_t key) {
         const unsigned set = Bits(key, kVsTexSetShift, 3);
         s += "    vTex = " + Pad("inTexCoord" + std::to_string(set), sizes[set]) + ";\n";
     }
-    s += "}\n";
+    s += PositionFold(caps) + "}\n";
     return s;
 }
 
-std::string FixedPixelSource(std::uint64_t key) {
+std::string FixedPixelSource(std::uint64_t key, const GlCaps& caps) {
     const char* q = (key & kPsFlat) ? "flat " : "";
     const unsigned texture = Bits(key, kPsTextureShift, 2);
-    std::string s = "#version 450 core\n";
+    std::string s = GlslHeader(caps);
     s += std::string(q) + "in vec4 vColor0;\n" + q + "in vec4 vColor1;\nin vec4 vTex;\n";
-    if (texture == 1) s += "layout(binding = 0) uniform sampler2D uTexture0;\n";
-    if (texture == 2) s += "layout(binding = 0) uniform samplerCube uTexture0;\n";
+    if (texture) s += SamplerDeclaration(caps, 0, texture == 2, "uTexture0");
     s += "uniform vec4 uTextureFactor;\nuniform float uAlphaRef;\nlayout(location = 0) out vec4 oColor;\n";
     s += "void main() {\n";
     s += texture == 1 ? "    vec4 tex = texture(uTexture0, vTex.xy);\n"
@@ -221,6 +221,7 @@ GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentS
         if (GlContext* c = GlContext::Get()) c->ProgramDeleted(program);
         return 0;
     }
+    if (!Caps().samplerBinding) BindSamplerUnits(program, SamplersInUnitOrder(fragmentSource));
     return program;
 }
 

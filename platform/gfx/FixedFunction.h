@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gfx/GlCaps.h"
+
 namespace platform::gfx {
 
 constexpr int kMaxLights = 8;
@@ -37,6 +39,8 @@ constexpr std::uint64_t kVsFlat = 1ull << 14;
 constexpr std::uint64_t kVsAllOutputs = 1ull << 15;   // every texture set, no flat colours: for effects
 constexpr int kVsTexSetShift = 16;           // 3 bits: the set stage 0 reads (when not all outputs)
 constexpr int kVsTexSizeShift = 20;          // 3 bits per set: components, 0 if absent
+constexpr std::uint64_t kVsDiffuseBgra = 1ull << 44;    // the colours are D3DCOLORs read as stored (GlCaps::bgra
+constexpr std::uint64_t kVsSpecularBgra = 1ull << 45;   // off): red and blue swap in the vertex stage
 
 // Pixel key bits.
 constexpr int kPsColorOpShift = 0;           // 4 bits: D3DTEXTUREOP
@@ -52,8 +56,9 @@ constexpr std::uint64_t kPsSpecularAdd = 1ull << 39;
 constexpr std::uint64_t kPsFlat = 1ull << 40;
 constexpr int kPsTexSizeShift = 41;          // 3 bits: components of stage 0's coordinates
 
-std::string FixedVertexSource(std::uint64_t vsKey);
-std::string FixedPixelSource(std::uint64_t psKey);
+// `caps`: the GLSL dialect (ShaderDialect.h), the context's by default.
+std::string FixedVertexSource(std::uint64_t vsKey, const GlCaps& caps = Caps());
+std::string FixedPixelSource(std::uint64_t psKey, const GlCaps& caps = Caps());
 
 // Compiles and links; on failure writes the info log to stderr and returns 0.
 GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentSource);

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/GlCompat.h"
 
 namespace platform::gfx {
 
@@ -82,27 +83,27 @@ void FixedUniforms::Upload(GLuint p, const FixedInputs& in) {
     if (info.matrixVersion != in.matrixVersion) {
         info.matrixVersion = in.matrixVersion;
         DeriveMatrices(in);
-        if (info.world >= 0) glProgramUniformMatrix4fv(p, info.world, 1, GL_FALSE, &in.world._11);
-        if (info.view >= 0) glProgramUniformMatrix4fv(p, info.view, 1, GL_FALSE, &in.view._11);
-        if (info.projection >= 0) glProgramUniformMatrix4fv(p, info.projection, 1, GL_FALSE, &in.projection._11);
-        if (info.worldView >= 0) glProgramUniformMatrix4fv(p, info.worldView, 1, GL_FALSE, m_worldView);
-        if (info.worldViewProj >= 0) glProgramUniformMatrix4fv(p, info.worldViewProj, 1, GL_FALSE, m_worldViewProj);
-        if (info.normal >= 0) glProgramUniformMatrix3fv(p, info.normal, 1, GL_FALSE, m_normal);
+        if (info.world >= 0) ProgramUniformMatrix4fv(p, info.world, 1, GL_FALSE, &in.world._11);
+        if (info.view >= 0) ProgramUniformMatrix4fv(p, info.view, 1, GL_FALSE, &in.view._11);
+        if (info.projection >= 0) ProgramUniformMatrix4fv(p, info.projection, 1, GL_FALSE, &in.projection._11);
+        if (info.worldView >= 0) ProgramUniformMatrix4fv(p, info.worldView, 1, GL_FALSE, m_worldView);
+        if (info.worldViewProj >= 0) ProgramUniformMatrix4fv(p, info.worldViewProj, 1, GL_FALSE, m_worldViewProj);
+        if (info.normal >= 0) ProgramUniformMatrix3fv(p, info.normal, 1, GL_FALSE, m_normal);
     }
     if (!info.hasParams || info.paramVersion == in.paramVersion) return;
     info.paramVersion = in.paramVersion;
     auto color = [p](GLint l, const D3DCOLORVALUE& c) {
-        if (l >= 0) glProgramUniform4f(p, l, c.r, c.g, c.b, c.a);
+        if (l >= 0) ProgramUniform4f(p, l, c.r, c.g, c.b, c.a);
     };
     const DWORD* rs = in.renderStates;
     color(info.matDiffuse, in.material.Diffuse);
     color(info.matAmbient, in.material.Ambient);
     color(info.matSpecular, in.material.Specular);
     color(info.matEmissive, in.material.Emissive);
-    if (info.matPower >= 0) glProgramUniform1f(p, info.matPower, in.material.Power);
+    if (info.matPower >= 0) ProgramUniform1f(p, info.matPower, in.material.Power);
     color(info.ambient, ColorValue(rs[D3DRS_AMBIENT]));
     color(info.textureFactor, ColorValue(rs[D3DRS_TEXTUREFACTOR]));
-    if (info.alphaRef >= 0) glProgramUniform1f(p, info.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+    if (info.alphaRef >= 0) ProgramUniform1f(p, info.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
     if (info.lightCount < 0) return;
     GLfloat dir[kMaxLights * 3], diffuse[kMaxLights * 4], specular[kMaxLights * 4], ambient[kMaxLights * 4];
     int n = 0;
@@ -122,12 +123,12 @@ void FixedUniforms::Upload(GLuint p, const FixedInputs& in) {
         std::memcpy(ambient + n * 4, &l.Ambient, 16);
         ++n;
     }
-    glProgramUniform1i(p, info.lightCount, n);
+    ProgramUniform1i(p, info.lightCount, n);
     if (n) {
-        if (info.lightDirection >= 0) glProgramUniform3fv(p, info.lightDirection, n, dir);
-        if (info.lightDiffuse >= 0) glProgramUniform4fv(p, info.lightDiffuse, n, diffuse);
-        if (info.lightSpecular >= 0) glProgramUniform4fv(p, info.lightSpecular, n, specular);
-        if (info.lightAmbient >= 0) glProgramUniform4fv(p, info.lightAmbient, n, ambient);
+        if (info.lightDirection >= 0) ProgramUniform3fv(p, info.lightDirection, n, dir);
+        if (info.lightDiffuse >= 0) ProgramUniform4fv(p, info.lightDiffuse, n, diffuse);
+        if (info.lightSpecular >= 0) ProgramUniform4fv(p, info.lightSpecular, n, specular);
+        if (info.lightAmbient >= 0) ProgramUniform4fv(p, info.lightAmbient, n, ambient);
     }
 }
 

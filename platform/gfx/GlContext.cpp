@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlDebug.h"
 #include "platform/gfx/VertexLayout.h"
 #include "platform/win/Platform.h"
@@ -89,7 +90,7 @@ bool GlContext::Create() {
     m_version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const GlCaps caps = CapsFor(kind->path, [](const char* name) { return epoxy_has_gl_extension(name); });
     SetCaps(caps);
-    OutputDebugStringA(("gfx: GL path " + std::string(GlPathName(kind->path)) + " on " + m_version).c_str());
+    OutputDebugStringA(("gfx: path " + std::string(GlPathName(kind->path)) + " on " + m_version).c_str());
     if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat a = 1;
@@ -150,8 +151,7 @@ void GlContext::Flush() {
 GLuint GlContext::SamplerFor(std::uint64_t key, const std::function<void(GLuint)>& configure) {
     auto it = m_samplers.find(key);
     if (it != m_samplers.end()) return it->second;
-    GLuint s = 0;
-    glCreateSamplers(1, &s);
+    const GLuint s = NewSampler();
     configure(s);
     m_samplers.emplace(key, s);
     return s;
@@ -160,6 +160,14 @@ GLuint GlContext::SamplerFor(std::uint64_t key, const std::function<void(GLuint)
 GLuint GlContext::VertexArrayFor(const VertexLayout& layout, std::uint64_t key) {
     GLuint& vao = m_vertexArrays[key];
     if (vao) return vao;
+    if (!Caps().dsa) {
+        // Without separate formats the attributes are pointed at the buffer when it is bound (GlState).
+        glGenVertexArrays(1, &vao);
+        m_state.VertexArray(vao);
+        for (const VertexAttribute& a : layout.attributes) glEnableVertexAttribArray(a.location);
+        m_state.VertexArrayMade(vao, layout.attributes);
+        return vao;
+    }
     glCreateVertexArrays(1, &vao);
     for (const VertexAttribute& a : layout.attributes) {
         glEnableVertexArrayAttrib(vao, a.location);

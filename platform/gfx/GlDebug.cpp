@@ -64,6 +64,12 @@ bool GlDebugEnabled() {
 }
 
 void InstallGlDebug() {
+    // Desktop GL 4.3, ES 3.2 or KHR_debug give the messages; a context without them runs without.
+    const bool offered = epoxy_gl_version() >= (epoxy_is_desktop_gl() ? 43 : 32) || epoxy_has_gl_extension("GL_KHR_debug");
+    if (!offered) {
+        OutputDebugStringA("gfx: this context gives no GL debug messages");
+        return;
+    }
     static const bool hooked = std::atexit(FailAtExit) == 0;
     (void)hooked;
     glEnable(GL_DEBUG_OUTPUT);

@@ -1,9 +1,18 @@
 #include "platform/gfx/GlState.h"
 
+#include "platform/gfx/GlCaps.h"
+
 namespace platform::gfx {
 
 void GlState::Invalidate() {
+    // What was made is still made: the names' targets and arrays' attributes outlive a lost cache.
+    std::unordered_map<GLuint, GLenum> targets = std::move(m_targets);
+    std::unordered_map<GLuint, std::vector<VertexAttribute>> attributes;
+    for (auto& [vao, a] : m_arrays)
+        if (!a.attributes.empty()) attributes[vao] = std::move(a.attributes);
     *this = GlState();
+    m_targets = std::move(targets);
+    for (auto& [vao, a] : attributes) m_arrays[vao].attributes = std::move(a);
     m_textures.fill(kUnknown);
     m_samplers.fill(kUnknown);
 }
@@ -41,6 +50,8 @@ void GlState::Depth(bool test, GLenum func, bool write) {
 }
 
 void GlState::Cull(bool enable, GLenum frontFace) {
+    // The vertex stage's y flip, where there is no clip control, mirrors every winding.
+    if (!Caps().clipControl) frontFace = frontFace == GL_CW ? GL_CCW : GL_CW;
     if (m_cull != static_cast<int>(enable)) {
         enable ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         m_cull = enable;
@@ -100,26 +111,65 @@ void GlState::VertexArray(GLuint vao) {
 void GlState::VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei stride) {
     ArrayBindings& a = m_arrays[vao];
     if (a.buffer == buffer && a.offset == offset && a.stride == stride) return;
-    glVertexArrayVertexBuffer(vao, 0, buffer, offset, stride);
+    if (Caps().dsa) {
+        glVertexArrayVertexBuffer(vao, 0, buffer, offset, stride);
+    } else {
+        VertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        for (const VertexAttribute& v : a.attributes) {
+            const bool bgra = v.size == GL_BGRA;   // read as stored; the vertex stage swaps red and blue
+            const GLint size = bgra && !Caps().bgra ? 4 : v.size;
+            glVertexAttribPointer(v.location, size, v.type, v.normalized ? GL_TRUE : GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset) + v.offset));
+        }
+    }
     a.buffer = buffer, a.offset = offset, a.stride = stride;
 }
 
 void GlState::ElementBuffer(GLuint vao, GLuint buffer) {
     ArrayBindings& a = m_arrays[vao];
     if (a.elements == buffer) return;
-    glVertexArrayElementBuffer(vao, buffer);
+    if (Caps().dsa) {
+        glVertexArrayElementBuffer(vao, buffer);
+    } else {
+        VertexArray(vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    }
     a.elements = buffer;
 }
 
 void GlState::Texture(int unit, GLuint texture) {
     if (m_textures[unit] == texture) return;
-    glBindTextureUnit(unit, texture);
+    if (Caps().dsa) {
+        glBindTextureUnit(unit, texture);
+    } else {
+        if (m_activeUnit != unit) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        m_activeUnit = unit;
+        const auto it = texture ? m_targets.find(texture) : m_targets.end();
+        const GLenum target = it != m_targets.end() ? it->second : 0;
+        // One texture per unit, as glBindTextureUnit leaves it: the other target's is unbound.
+        if (m_unitTargets[unit] && m_unitTargets[unit] != target) glBindTexture(m_unitTargets[unit], 0);
+        if (target) glBindTexture(target, texture);
+        m_unitTargets[unit] = target;
+    }
     m_textures[unit] = texture;
 }
 
+GLenum GlState::BindForEdit(GLuint texture) {
+    constexpr int kEditUnit = kUnits - 1;
+    Texture(kEditUnit, texture);
+    if (m_activeUnit != kEditUnit) glActiveTexture(GL_TEXTURE0 + kEditUnit);
+    m_activeUnit = kEditUnit;
+    return m_unitTargets[kEditUnit];
+}
+
 void GlState::TextureDeleted(GLuint texture) {
-    for (GLuint& bound : m_textures)
-        if (bound == texture) bound = 0;
+    for (std::size_t unit = 0; unit < m_textures.size(); ++unit)
+        if (m_textures[unit] == texture) {
+            m_textures[unit] = 0;
+            m_unitTargets[unit] = 0;
+        }
+    m_targets.erase(texture);
 }
 
 void GlState::FramebufferDeleted(GLuint fbo) {
@@ -157,13 +207,13 @@ void GlState::Sampler(int unit, GLuint sampler) {
 }
 
 void GlState::FlatFirstVertex(bool first) {
-    if (m_provoking == static_cast<int>(first)) return;
+    if (m_provoking == static_cast<int>(first) || !Caps().provokingVertex) return;
     glProvokingVertex(first ? GL_FIRST_VERTEX_CONVENTION : GL_LAST_VERTEX_CONVENTION);
     m_provoking = first;
 }
 
 void GlState::Wireframe(bool on) {
-    if (m_wire == static_cast<int>(on)) return;
+    if (m_wire == static_cast<int>(on) || !Caps().polygonMode) return;
     glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
     m_wire = on;
 }

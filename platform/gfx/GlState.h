@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/VertexLayout.h"
 
 namespace platform::gfx {
 
@@ -29,6 +32,12 @@ public:
     void VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei stride);
     void ElementBuffer(GLuint vao, GLuint buffer);
     void Texture(int unit, GLuint texture);
+    // Without direct state access: the target a texture name was made for, and the attributes a vertex
+    // array object reads from its buffer (set up again whenever the buffer or its offset changes).
+    void TextureMade(GLuint texture, GLenum target) { m_targets[texture] = target; }
+    void VertexArrayMade(GLuint vao, const std::vector<VertexAttribute>& attributes) { m_arrays[vao].attributes = attributes; }
+    // Binds `texture` on the unit kept for edits and makes that unit active; returns its target.
+    GLenum BindForEdit(GLuint texture);
     void Sampler(int unit, GLuint sampler);
     // Called once an object is deleted: GL has unbound it, and may hand its name to a new object, which
     // must then be bound for real.
@@ -54,6 +63,7 @@ private:
         GLintptr offset = -1;
         GLsizei stride = -1;
         GLuint elements = kUnknown;
+        std::vector<VertexAttribute> attributes;   // without separate vertex formats
     };
     int m_blend = -1;
     GLenum m_src = 0, m_dst = 0, m_op = 0;
@@ -74,6 +84,9 @@ private:
     std::array<GLuint, kUnits> m_textures{};
     std::array<GLuint, kUnits> m_samplers{};
     std::unordered_map<GLuint, ArrayBindings> m_arrays;   // by vertex array object
+    std::array<GLenum, kUnits> m_unitTargets{};            // without direct state access: what each unit holds
+    int m_activeUnit = -1;
+    std::unordered_map<GLuint, GLenum> m_targets;          // by texture, without direct state access
 };
 
 }  // namespace platform::gfx

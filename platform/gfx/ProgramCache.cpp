@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/ShaderDialect.h"
+
 namespace platform::gfx {
 
 const CompiledShader& ProgramCache::Shader(GLenum type, const std::string& source) {
@@ -24,6 +26,7 @@ const CompiledShader& ProgramCache::Shader(GLenum type, const std::string& sourc
         glDeleteShader(c.shader);
         c.shader = 0;
     }
+    if (c.shader && type == GL_FRAGMENT_SHADER && !Caps().samplerBinding) c.samplers = SamplersInUnitOrder(source);
     return m_shaders.emplace(source, std::move(c)).first->second;
 }
 
@@ -48,6 +51,9 @@ const LinkedProgram& ProgramCache::Link(GLuint vertexShader, GLuint fragmentShad
         glDeleteProgram(l.program);
         m_deleted(l.program);
         l.program = 0;
+    } else if (!Caps().samplerBinding) {
+        for (const auto& [source, shader] : m_shaders)
+            if (shader.shader == fragmentShader) BindSamplerUnits(l.program, shader.samplers);
     }
     return m_linked.emplace(std::make_pair(vertexShader, fragmentShader), std::move(l)).first->second;
 }

@@ -10,12 +10,14 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform::gfx {
 
 struct CompiledShader {
     GLuint shader = 0;   // 0 when it does not compile
     std::string log;     // the compiler's complaint
+    std::vector<std::string> samplers;   // in the order of their units, where the source does not bind them
 };
 
 struct LinkedProgram {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/GlDebug.h"
 
@@ -65,6 +67,60 @@ UINT FullChain(UINT w, UINT h) {
     return n;
 }
 
+// How a format's texels are held in GL. Where BGRA client formats and swizzles are not relied on, the
+// 8-bit formats are held as RGBA8, converted on upload with the swizzle applied (and back on read-back, so
+// CPU copies stay in D3D's order); float formats keep their own storage and read as GL gives them.
+struct StoredFormat {
+    GLenum internalFormat, format, type;
+};
+
+bool ConvertedOnUpload(const FormatInfo& f) {
+    return !Caps().bgra && !f.compressed && f.uploadType != GL_HALF_FLOAT && f.uploadType != GL_FLOAT &&
+           f.format != D3DFMT_A8B8G8R8;
+}
+
+StoredFormat StoredFormatOf(const FormatInfo& f) {
+    if (!ConvertedOnUpload(f)) return {f.internalFormat, f.uploadFormat, f.uploadType};
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+// One texel of `f` as red, green, blue, alpha bytes, before the swizzle.
+void Unpack(const FormatInfo& f, const std::uint8_t* p, std::uint8_t* c) {
+    auto bits = [](unsigned v, int shift, int count) {
+        const unsigned max = (1u << count) - 1;
+        return static_cast<std::uint8_t>((((v >> shift) & max) * 255 + max / 2) / max);
+    };
+    const unsigned v16 = p[0] | p[1] << 8;
+    switch (f.format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: c[0] = p[2], c[1] = p[1], c[2] = p[0], c[3] = p[3]; break;
+        case D3DFMT_X8B8G8R8: c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3]; break;
+        case D3DFMT_R8G8B8: c[0] = p[2], c[1] = p[1], c[2] = p[0], c[3] = 255; break;
+        case D3DFMT_R5G6B5: c[0] = bits(v16, 11, 5), c[1] = bits(v16, 5, 6), c[2] = bits(v16, 0, 5), c[3] = 255; break;
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_X1R5G5B5:
+            c[0] = bits(v16, 10, 5), c[1] = bits(v16, 5, 5), c[2] = bits(v16, 0, 5), c[3] = bits(v16, 15, 1);
+            break;
+        case D3DFMT_A4R4G4B4:
+            c[0] = bits(v16, 8, 4), c[1] = bits(v16, 4, 4), c[2] = bits(v16, 0, 4), c[3] = bits(v16, 12, 4);
+            break;
+        case D3DFMT_A8L8: c[0] = p[0], c[1] = p[1], c[2] = 0, c[3] = 255; break;
+        default: c[0] = p[0], c[1] = 0, c[2] = 0, c[3] = 255; break;   // L8, A8: one channel, in red
+    }
+}
+
+// `count` texels of `f` as RGBA8, the format's swizzle applied as sampling would.
+void ToStored(const FormatInfo& f, const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    for (std::size_t i = 0; i < count; ++i, from += f.blockBytes, to += 4) {
+        std::uint8_t c[4];
+        Unpack(f, from, c);
+        for (int k = 0; k < 4; ++k) {
+            const GLint s = f.swizzle[k];
+            to[k] = s == GL_ZERO ? 0 : s == GL_ONE ? 255 : c[s - GL_RED];
+        }
+    }
+}
+
 }  // namespace
 
 const FormatInfo* FindFormat(D3DFORMAT format) {
@@ -101,8 +157,8 @@ TextureStore::TextureStore(DeviceLinkPtr device, UINT width, UINT height, UINT l
     m_width = static_cast<GLsizei>(width), m_height = static_cast<GLsizei>(height);
 
     c->Ensure();
-    glCreateTextures(Target(), 1, &m_texture);
-    glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    m_texture = NewTexture(Target());
+    TextureSwizzle(m_texture, m_info->swizzle);
     if (!(usage & D3DUSAGE_RENDERTARGET)) MakeStorage();
 
     const bool lockable = !(usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC));
@@ -134,10 +190,12 @@ void TextureStore::MakeStorage() {
         g_heldTargets.push_back(this);
     }
     m_storageMade = true;
-    glTextureStorage2D(m_texture, m_glLevels, m_info->internalFormat, m_width, m_height);
+    const StoredFormat stored = StoredFormatOf(*m_info);
+    TextureStorage(m_texture, m_glLevels, stored.internalFormat, m_width, m_height, stored.format, stored.type);
     if (m_usage & D3DUSAGE_RENDERTARGET) {
         // A new target reads as transparent black until drawn into.
-        for (GLint l = 0; l < m_glLevels; ++l) glClearTexImage(m_texture, l, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        for (GLint l = 0; l < m_glLevels; ++l)
+            for (GLint f = 0; f < (Caps().dsa ? 1 : static_cast<GLint>(m_faces)); ++f) ClearTextureLevel(m_texture, l, f);
     }
 }
 
@@ -162,8 +220,8 @@ void TextureStore::DropStorage() {
         if (s) s->DropFramebuffer();
     glDeleteTextures(1, &m_texture);
     GlContext::Get()->TextureDeleted(m_texture);
-    glCreateTextures(Target(), 1, &m_texture);
-    glTextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_info->swizzle);
+    m_texture = NewTexture(Target());
+    TextureSwizzle(m_texture, m_info->swizzle);
     m_storageMade = false;
 }
 
@@ -214,8 +272,9 @@ void TextureStore::RestoreCpuCopy() {
             data.assign(RowPitch(*m_info, lv.width) * RowCount(*m_info, lv.height), 0);
             const auto size = static_cast<GLsizei>(data.size());
             const auto z = static_cast<GLint>(f);
-            glGetTextureSubImage(m_texture, static_cast<GLint>(l), 0, 0, z, w, h, 1, m_info->uploadFormat,
-                                 m_info->uploadType, size, data.data());
+            const StoredFormat stored = StoredFormatOf(*m_info);
+            ReadTextureLevel(m_texture, static_cast<GLint>(l), z, w, h, stored.format, stored.type, size, data.data());
+            if (stored.format != m_info->uploadFormat) SwapRedBlue(data.data(), data.size() / 4);
         }
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -295,14 +354,17 @@ void TextureStore::Upload() {
                 squish::DecompressImage(rgba.data(), w, h, data, SquishFlags(m_format));
                 data = rgba.data();
             }
-            const GLenum format = m_info->uploadFormat, type = m_info->uploadType;
-            if (m_faces == 6)
-                glTextureSubImage3D(m_texture, l, 0, 0, f, w, h, 1, format, type, data);
-            else
-                glTextureSubImage2D(m_texture, l, 0, 0, w, h, format, type, data);
+            const StoredFormat stored = StoredFormatOf(*m_info);
+            if (!m_info->compressed && stored.format != m_info->uploadFormat) {
+                rgba.resize(static_cast<std::size_t>(w) * h * 4);
+                ToStored(*m_info, data, static_cast<std::size_t>(w) * h, rgba.data());
+                data = rgba.data();
+            }
+            TextureSubImage(m_texture, m_faces == 6, static_cast<GLint>(l), static_cast<GLint>(f), w, h, stored.format,
+                            stored.type, data);
         }
     }
-    if (m_regenerate && m_glLevels > 1) glGenerateTextureMipmap(m_texture);
+    if (m_regenerate && m_glLevels > 1) GenerateMipmap(m_texture);
     m_regenerate = false;
 }
 
@@ -363,24 +425,21 @@ void Surface::DropFramebuffer() {
 
 void Surface::AttachColor(GLuint framebuffer, GLenum attachment) {
     const GLuint texture = m_store->Name();   // a use, and the storage to attach
-    if (m_store->IsCube())
-        glNamedFramebufferTextureLayer(framebuffer, attachment, texture, static_cast<GLint>(m_level),
-                                       static_cast<GLint>(m_face));
-    else
-        glNamedFramebufferTexture(framebuffer, attachment, texture, static_cast<GLint>(m_level));
+    FramebufferTexture(framebuffer, attachment, texture, static_cast<GLint>(m_level),
+                       m_store->IsCube() ? static_cast<GLint>(m_face) : -1);
 }
 
 GLuint Surface::Framebuffer(GLuint depth) {
     if (!m_store) return m_framebuffer;
     if (!m_framebuffer) {
-        glCreateFramebuffers(1, &m_framebuffer);
+        m_framebuffer = NewFramebuffer();
         m_ownsFramebuffer = true;
         AttachColor(m_framebuffer, GL_COLOR_ATTACHMENT0);
     } else {
         m_store->Name();   // a use
     }
     if (m_depth != depth) {
-        glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        FramebufferRenderbuffer(m_framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, depth);
         m_depth = depth;
     }
     return m_framebuffer;

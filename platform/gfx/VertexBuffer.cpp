@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/GlDebug.h"
 
@@ -11,8 +12,8 @@ GlBuffer::GlBuffer(UINT size) : m_shadow(size) {
     GlContext* c = GlContext::Get();
     if (!c || size == 0) return;
     c->Ensure();
-    glCreateBuffers(1, &m_buffer);
-    glNamedBufferStorage(m_buffer, size, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    m_buffer = NewBuffer();
+    BufferStorage(m_buffer, size);
 }
 
 GlBuffer::~GlBuffer() {
@@ -41,7 +42,7 @@ HRESULT GlBuffer::Unlock() {
     if (m_lockSize && m_buffer) {
         const GlOperation op("Unlock");
         GlContext::Get()->Ensure();
-        glNamedBufferSubData(m_buffer, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+        BufferSubData(m_buffer, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
     }
     return D3D_OK;
 }
