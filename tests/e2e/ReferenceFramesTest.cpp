@@ -77,11 +77,17 @@ TEST(ReferenceFrames, ToleranceLetsRoundingPassAndCatchesAChangedPatch) {
     EXPECT_EQ(p.mean[0], 0.0);
 }
 
-TEST(ReferenceFrames, TheProductionMatchesItsReferenceFrames) {
+// One run of the production on `path` (empty: the default), with `path` and the context's version in its log.
+void ExpectReferenceFrames(const std::string& path, const std::string& versionPrefix) {
     std::string args = "--headless --mode 400x300 --fixed-fps 10 --until 178.05";
+    if (!path.empty()) args += " --gl " + path;
     for (int t : kTimes) args += " --shot " + std::to_string(t) + ":" + TempPath("ref" + std::to_string(t) + ".png");
     const RunResult r = RunLumaris(args);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::string chosen = "gfx: path " + (path.empty() ? std::string("4.5") : path) + " on " + versionPrefix;
+    EXPECT_TRUE(std::any_of(r.logLines.begin(), r.logLines.end(),
+                            [&](const std::string& l) { return l.rfind(chosen, 0) == 0; }))
+        << "no line starting \"" << chosen << "\" in the log";
     for (int t : kTimes) {
         const std::string shot = TempPath("ref" + std::to_string(t) + ".png");
         const Picture now = Load(shot), reference = Load(ReferencePath(t));
@@ -96,6 +102,41 @@ TEST(ReferenceFrames, TheProductionMatchesItsReferenceFrames) {
                            << ", " << 100.0 * d.offShare << " % of pixels off by more than 4 (kept at " << shot << ")";
         if (bSame) std::filesystem::remove(shot);
     }
+}
+
+
+// Mesa told to offer no more than each path may rely on: its version, and none of the extensions whose
+// absence the path has a fallback for. Set for the run of the program only.
+class MesaOffers {
+public:
+    MesaOffers(const char* versionVariable, const char* version) : m_variable(versionVariable) {
+        setenv(versionVariable, version, 1);
+        setenv("MESA_EXTENSION_OVERRIDE",
+               "-GL_EXT_clip_control -GL_ARB_clip_control -GL_ARB_direct_state_access "
+               "-GL_EXT_texture_format_BGRA8888 -GL_EXT_read_format_bgra -GL_EXT_draw_elements_base_vertex "
+               "-GL_OES_draw_elements_base_vertex -GL_NV_polygon_mode -GL_EXT_texture_mirror_clamp_to_edge "
+               "-GL_ARB_texture_mirror_clamp_to_edge -GL_EXT_provoking_vertex -GL_ARB_provoking_vertex",
+               1);
+    }
+    ~MesaOffers() {
+        unsetenv(m_variable);
+        unsetenv("MESA_EXTENSION_OVERRIDE");
+    }
+
+private:
+    const char* m_variable;
+};
+
+TEST(ReferenceFrames, TheProductionMatchesItsReferenceFrames) { ExpectReferenceFrames("", "4.5"); }
+
+TEST(ReferenceFrames, TheProductionMatchesItsReferenceFramesOnOpenGl33) {
+    const MesaOffers offers("MESA_GL_VERSION_OVERRIDE", "3.3");
+    ExpectReferenceFrames("3.3", "3.3");
+}
+
+TEST(ReferenceFrames, TheProductionMatchesItsReferenceFramesOnOpenGlEs30) {
+    const MesaOffers offers("MESA_GLES_VERSION_OVERRIDE", "3.0");
+    ExpectReferenceFrames("es3", "OpenGL ES 3.0");
 }
 
 }  // namespace
