@@ -244,8 +244,8 @@ int ParseCommandLine(int argc, char** argv) {
     app.add_flag("--profile", o.bProfile, "log the time of each stage of the frame every few seconds");
     app.add_flag("--gl-debug", o.bGlDebug, "log each GL error, undefined or deprecated use with its call; then exit 1");
     app.add_option("--gl", o.strGl, "the GL to draw with: auto (default: 4.5, else 3.3, else es3), 4.5, 3.3 or es3")
-        ->type_name("auto|4.5|3.3|es3")
-        ->check(CLI::IsMember({"auto", "4.5", "3.3", "es3"}));
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"auto", "4.5", "3.3", "es3"}).description(""));
     auto* optCapture = app.add_option("--capture", o.strCapture,
                                       "render offline to OUT: .mkv/.mp4 video with the music, or a folder of PNG frames")
                            ->type_name("OUT")
