@@ -283,6 +283,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // Window rows count from the bottom: the top row of the back buffer goes to the top of the window.
     glBlitFramebuffer(0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
                            x1, h - y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    // The blit copies the back buffer's alpha, which the scenes leave anywhere from 0 to 1; the back buffer
+    // itself keeps it.
+    platform::win::MakeOpaque();
     SDL_GL_SwapWindow(m_sdl);
     return D3D_OK;
 }

@@ -42,6 +42,12 @@ void SetEventHook(EventHook hook);
 SDL_Window* CreateSdlWindow(const char* title, int x, int y, int w, int h, unsigned flags);
 void DestroySdlWindow(SDL_Window* window);
 
+// Sets alpha 1 in every pixel of the current context's window framebuffer, which must be bound for drawing,
+// leaving its colours; the write mask, clear colour and scissor test are as they were. Called after a
+// window's last drawing and before its swap. Nothing to do on a surface without alpha. (Dialogs need none:
+// ImGui blends alpha as (1, 1 - source alpha) over a face cleared to alpha 1.)
+void MakeOpaque();
+
 // Windows alive, in creation order.
 const std::vector<HWND>& AllWindows();
 
