@@ -1,5 +1,6 @@
 // Top-level windows on SDL2 and the one-thread message queue: PeekMessageA polls SDL and the posted
-// messages, key presses become WM_KEYDOWN/WM_KEYUP with virtual-key codes, TranslateMessage adds WM_CHAR.
+// messages, key presses become WM_KEYDOWN/WM_KEYUP with virtual-key codes, TranslateMessage adds WM_CHAR,
+// and at most one WM_MOUSEMOVE of a window waits between its button messages.
 #include <SDL.h>
 
 #include <algorithm>
@@ -93,6 +94,37 @@ void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     g_queue.push_back(MSG{hwnd, message, wParam, lParam, SDL_GetTicks(), {0, 0}});
 }
 
+bool IsMouseMessage(UINT message) {
+    return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP;
+}
+
+// The buttons and keys held, as mouse messages carry them.
+WPARAM MouseKeys(Uint32 buttons) {
+    WPARAM keys = 0;
+    if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) keys |= MK_SHIFT;
+    if (mod & KMOD_CTRL) keys |= MK_CONTROL;
+    return keys;
+}
+
+// As in Win32, a move never waits behind another: while a window's WM_MOUSEMOVE waits with no button
+// message after it, a new position replaces its position and buttons, so a slow frame reads one move to
+// where the mouse is now, never a backlog. Moves stay in order with presses and releases.
+void QueueMouseMove(HWND w, WPARAM keys, LPARAM position) {
+    for (auto m = g_queue.rbegin(); m != g_queue.rend(); ++m) {
+        if (m->hwnd != w || !IsMouseMessage(m->message)) continue;
+        if (m->message != WM_MOUSEMOVE) break;
+        m->wParam = keys;
+        m->lParam = position;
+        m->time = SDL_GetTicks();
+        return;
+    }
+    Queue(w, WM_MOUSEMOVE, keys, position);
+}
+
 void Convert(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -108,7 +140,8 @@ void Convert(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION:
             if (HWND w = WindowOfId(e.motion.windowID))
-                Queue(w, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(e.motion.x), static_cast<WORD>(e.motion.y)));
+                QueueMouseMove(w, MouseKeys(e.motion.state),
+                               MAKELPARAM(static_cast<WORD>(e.motion.x), static_cast<WORD>(e.motion.y)));
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

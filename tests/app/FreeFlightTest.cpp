@@ -1,5 +1,10 @@
-// The free-flight step: held keys move, turn and roll the global camera by the demo time since the last step.
+// The free-flight step: held keys move, turn and roll the global camera by the demo time since the last step;
+// a drag with the left button turns it by the distance dragged, however the drag's moves were batched.
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/ComposingTools.h"
 
 #include "core/Registry.h"
 #include "core/Timer.h"
@@ -93,6 +98,38 @@ TEST_F(FreeFlightTest, ZRollsTheUpVector) {
     StepAt(0.9f);   // 90 degrees
     EXPECT_NEAR(m_camera.m_vUp.x, -1.0f, 1e-3f);
     EXPECT_NEAR(m_camera.m_vUp.y, 0.0f, 1e-3f);
+}
+
+// The message queue makes one move of all the positions that came while a frame took its time: the drag
+// turns the camera by the distance between the positions it reads, so the total is the same.
+TEST_F(FreeFlightTest, ADragTurnsAsFarWithOneMoveAFrameAsWithEveryPositionOnItsOwn) {
+    struct Case {
+        const char* name;
+        int dx, dy;   // per position, 200 positions after the drag's first move
+    };
+    const Case cases[] = {{"left", -1, 0}, {"right", 2, 0}, {"up", 0, -1}, {"down", 0, 1}};
+    for (const Case& c : cases) {
+        auto drag = [&](bool everyPosition) {
+            SetUp();
+            ToolsMouse(nullptr, WM_LBUTTONDOWN, MAKELPARAM(400, 300));
+            ToolsMouse(nullptr, WM_MOUSEMOVE, MAKELPARAM(400, 300));   // the drag's first move: where it starts
+            std::vector<LPARAM> moves;
+            for (int i = 1; i <= 200; ++i)
+                moves.push_back(MAKELPARAM(static_cast<WORD>(400 + c.dx * i), static_cast<WORD>(300 + c.dy * i)));
+            if (!everyPosition) moves.erase(moves.begin(), moves.end() - 1);
+            for (LPARAM m : moves) ToolsMouse(nullptr, WM_MOUSEMOVE, m);
+            ToolsMouse(nullptr, WM_LBUTTONUP, moves.back());
+            return m_camera;
+        };
+        const CCamera one = drag(true), all = drag(false);
+        EXPECT_NEAR(all.m_vLookAt.x, one.m_vLookAt.x, 0.01f) << c.name;
+        EXPECT_NEAR(all.m_vLookAt.y, one.m_vLookAt.y, 0.01f) << c.name;
+        EXPECT_NEAR(all.m_vLookAt.z, one.m_vLookAt.z, 0.01f) << c.name;
+        EXPECT_NEAR(all.m_vUp.y, one.m_vUp.y, 1e-4f) << c.name;
+        EXPECT_NEAR(all.m_vUp.z, one.m_vUp.z, 1e-4f) << c.name;
+        // 10 pixels a degree: the drag's 200 or 400 pixels turned the camera well away from where it looked.
+        EXPECT_GT(std::abs(all.m_vLookAt.x) + std::abs(all.m_vLookAt.y), 100.0f) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Window messages from SDL input on the offscreen driver: key codes, translation to WM_CHAR, one message
-// per PeekMessageA, and posted messages.
+// per PeekMessageA, moves that never queue up, and posted messages.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -46,6 +46,25 @@ protected:
         e.key.keysym.sym = sym;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void Motion(int x, int y, Uint32 buttons) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(hwnd->sdl);
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = buttons;
+        SDL_PushEvent(&e);
+    }
+    void Button(bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(hwnd->sdl);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
         SDL_PushEvent(&e);
     }
     // The frame loop's pass: one message taken, translated and dispatched.
@@ -117,6 +136,46 @@ TEST_F(Window, MousePositionInLowAndHighWords) {
     EXPECT_EQ(g_seen[0].message, WM_MOUSEMOVE);
     EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(g_seen[0].lParam)), 17);
     EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(g_seen[0].lParam)), 33);
+}
+
+TEST_F(Window, MovesWhileAFrameTakesTooLongBecomeOneMoveToTheLastPosition) {
+    for (int i = 1; i <= 200; ++i) Motion(i, 300 - i, SDL_BUTTON_LMASK);
+    Key(SDLK_a, true);   // other input does not keep a move waiting behind it
+    Motion(250, 40, SDL_BUTTON_LMASK);
+    ASSERT_TRUE(Pass());
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(g_seen[0].lParam)), 250);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(g_seen[0].lParam)), 40);
+    EXPECT_EQ(g_seen[0].wParam, MK_LBUTTON);
+    while (Pass()) {}
+    std::vector<UINT> rest;
+    for (std::size_t i = 1; i < g_seen.size(); ++i) rest.push_back(g_seen[i].message);
+    EXPECT_EQ(rest, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
+}
+
+TEST_F(Window, MovesStayInOrderWithPressesAndReleases) {
+    Motion(10, 10, 0);
+    Motion(11, 10, 0);
+    Button(true, 11, 10);
+    Motion(20, 10, SDL_BUTTON_LMASK);
+    Motion(30, 12, SDL_BUTTON_LMASK);
+    Button(false, 30, 12);
+    Motion(31, 12, 0);
+    while (Pass()) {}
+    struct Seen {
+        UINT message;
+        WPARAM keys;
+        int x;
+    };
+    const Seen wanted[] = {{WM_MOUSEMOVE, 0, 11}, {WM_LBUTTONDOWN, 0, 11}, {WM_MOUSEMOVE, MK_LBUTTON, 30},
+                           {WM_LBUTTONUP, 0, 30}, {WM_MOUSEMOVE, 0, 31}};
+    ASSERT_EQ(g_seen.size(), std::size(wanted));
+    for (std::size_t i = 0; i < g_seen.size(); ++i) {
+        EXPECT_EQ(g_seen[i].message, wanted[i].message) << i;
+        EXPECT_EQ(g_seen[i].wParam, wanted[i].keys) << i;
+        EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(g_seen[i].lParam)), wanted[i].x) << i;
+    }
 }
 
 TEST_F(Window, DestroyDeliversWmDestroyBeforeReturning) {
