@@ -7,6 +7,8 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0 gstreamer-pbutils-1.0)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# SDL's own Wayland client library (libsdl2-dev pulls in libwayland-dev): asked for a seat before SDL starts.
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 find_package(meshoptimizer REQUIRED)
 find_package(CLI11 REQUIRED)
 if(LUMARIS_TESTS)

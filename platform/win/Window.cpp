@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
@@ -172,19 +173,80 @@ void SetHeadless(bool headless) { g_headless = headless; }
 bool IsHeadless() { return g_headless; }
 bool NoDisplayFound() { return g_noDisplay; }
 
+namespace {
+
+bool Set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
+
+std::string Variable(const char* name) {
+    return Set(name) ? std::string(name) + "=" + SDL_getenv(name) : std::string(name) + " unset";
+}
+
+bool SameName(const char* a, const char* b) { return a && b && SDL_strcasecmp(a, b) == 0; }
+
+// Says on standard error why no window can be opened, with SDL's reason where it gave one. The program goes
+// on to its own error.
+void SayNoVideo(const std::string& what, const std::string& reason) {
+    const std::string where = Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "lumaris: no window can be opened: %s (%s)\n", what.c_str(),
+                 (reason.empty() ? where : reason + "; " + where).c_str());
+}
+
+// The reason the display's own driver gives for not starting.
+std::string WhyNotStarted() {
+    for (const char* driver : {"x11", "wayland"}) {
+        if (!Set(driver[0] == 'x' ? "DISPLAY" : "WAYLAND_DISPLAY")) continue;
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        return SDL_GetError();
+    }
+    return "no display answered";
+}
+
+bool g_videoRefused = false;   // said once; asking again would say it again
+
+}  // namespace
+
 bool EnsureVideo() {
     if (g_videoUp) return true;
-    if (!g_headless && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) g_headless = g_noDisplay = true;
+    if (!g_headless && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) g_headless = g_noDisplay = true;
+    if (!g_headless && g_videoRefused) return false;
+    const char* asked = Set("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : nullptr;
+    // SDL goes to Wayland when asked to, or when there is no X display to try first.
+    if (!g_headless && (SameName(asked, "wayland") || (!asked && !Set("DISPLAY"))) &&
+        AskWaylandForSeat() == WaylandSeat::Missing) {
+        SayNoVideo("the Wayland compositor has no seat (no keyboard, no pointer), which SDL's video needs", "");
+        g_videoRefused = true;
+        return false;
+    }
     if (g_headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (g_videoUp) {
-        // Set before any GL window exists, so windows and contexts agree. Drawing goes to the device's
-        // own framebuffer and dialogs need no depth: a window's surface is colour alone.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    std::string what = "SDL's video did not start", reason = g_videoUp ? "" : SDL_GetError();
+    const char* driver = g_videoUp && !g_headless ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && (SameName(driver, "offscreen") || SameName(driver, "dummy")) && !SameName(asked, driver)) {
+        // SDL falls back to a driver without a screen when the display does not answer: nothing would
+        // be seen, and a dialog would wait for ever.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_videoUp = false;
+        what = "the display did not answer";
+        reason = WhyNotStarted();
     }
-    return g_videoUp;
+    if (!g_videoUp) {
+        if (g_headless) return false;
+        SayNoVideo(what, reason);
+        g_videoRefused = true;
+        return false;
+    }
+    // Set before any GL window exists, so windows and contexts agree. Drawing goes to the device's own
+    // framebuffer and dialogs need no depth: a window's surface is colour alone.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    return true;
 }
 
 SDL_Window* CreateSdlWindow(const char* title, int x, int y, int w, int h, unsigned flags) {

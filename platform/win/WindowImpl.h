@@ -48,6 +48,10 @@ void DestroySdlWindow(SDL_Window* window);
 // ImGui blends alpha as (1, 1 - source alpha) over a face cleared to alpha 1.)
 void MakeOpaque();
 
+// The seats of the compositor at WAYLAND_DISPLAY (wayland-0 when unset).
+enum class WaylandSeat { NoCompositor, Missing, Present };
+WaylandSeat AskWaylandForSeat();
+
 // Windows alive, in creation order.
 const std::vector<HWND>& AllWindows();
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +198,55 @@ TEST(UnderWindowManager, ClosingTheSetupDialogEndsTheRunWithNothingPlayed) {
         EXPECT_EQ(line.rfind("Selected display mode", 0), std::string::npos) << line;
         EXPECT_EQ(line.rfind("- Creating window", 0), std::string::npos) << line;
     }
+}
+
+// A display named but not there, a compositor that is not running, or one without a seat (weston's
+// headless backend, where SDL 2.26's wayland driver crashes while starting): one sentence says why no window
+// can be opened, then the program's own error, and the run ends with exit code 1.
+TEST(NoVideo, WithoutADisplayToOpenWindowsOnTheProgramSaysWhyAndEndsWith1) {
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    TempDir dir;
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+    const std::string socket = "lumaris-seatless-" + std::to_string(getpid());
+    std::unique_ptr<Process> weston;
+    if (Installed("weston")) {
+        weston = std::make_unique<Process>(
+            std::vector<std::string>{"weston", "--backend=headless-backend.so", "--socket=" + socket},
+            std::vector<std::pair<std::string, std::string>>{{"XDG_RUNTIME_DIR", dir.path}, {"WAYLAND_DISPLAY", "-"}});
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir.path + "/" + socket); }, 20)) << "weston did not start";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {"no compositor",
+         {{"DISPLAY", "-"}, {"WAYLAND_DISPLAY", "lumaris-none"}, {"SDL_VIDEODRIVER", "wayland"}},
+         "lumaris: no window can be opened: SDL's video did not start (wayland not available; DISPLAY unset, "
+         "WAYLAND_DISPLAY=lumaris-none)"},
+        {"no X server", {{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", "-"}, {"SDL_VIDEODRIVER", "-"}},
+         "lumaris: no window can be opened: the display did not answer (x11 not available; DISPLAY=:987, "
+         "WAYLAND_DISPLAY unset)"},
+    };
+    if (weston)
+        cases.push_back({"no seat", {{"DISPLAY", "-"}, {"WAYLAND_DISPLAY", socket}, {"SDL_VIDEODRIVER", "wayland"}},
+                         "lumaris: no window can be opened: the Wayland compositor has no seat (no keyboard, no "
+                         "pointer), which SDL's video needs (DISPLAY unset, WAYLAND_DISPLAY=" + socket + ")"});
+    for (Case& c : cases) {
+        c.env.emplace_back("XDG_RUNTIME_DIR", dir.path);
+        const std::string err = dir.path + "/stderr.txt";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{bin}, std::vector<std::string>{bin, "--windowed", "--mode", "320x240", "--until", "1"}}) {
+            Process program(args, c.env, err);
+            EXPECT_EQ(program.Wait(30), 1) << c.name << " " << args.size();
+            const std::vector<std::string> lines = ReadLines(err);
+            EXPECT_TRUE(InOrder(lines, {c.said, "CRITICAL ERROR: Could not create the IDirect3D9 object!"}))
+                << c.name << ":\n" << Output("cat " + err);
+        }
+    }
+    if (!weston) GTEST_SKIP() << "weston is not installed: the compositor without a seat was not tried";
 }
 
 // Where the windowed render window goes on a screen with no window manager (the usable area is the screen).
