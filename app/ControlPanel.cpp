@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/DemoWindow.h"
 #include "app/StageBars.h"
 #include "app/TimelineControl.h"
 #include "app/TimelinePanel.h"
@@ -88,11 +89,13 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     m_pTimeline = std::make_unique<CTimelinePanel>(FindMediaFile("Lumaris.mp3"));   // the file CDemo plays
     if (!bShow) {
         host::ui::SetDialogCanvas(m_hWnd, m_pTimeline.get(), CTimelinePanel::kWidth, CTimelinePanel::kHeight);
+        PlaceToolWindows();
         return true;
     }
     m_pStageBars = std::make_unique<CStageBars>();
     m_pStack = std::make_unique<CPanelStack>(*m_pTimeline, *m_pStageBars);
     host::ui::SetDialogCanvas(m_hWnd, m_pStack.get(), CTimelinePanel::kWidth, CPanelStack::kHeight);
+    PlaceToolWindows();
     // Paused frames only sleep: the bars keep the figures of the last frames drawn.
     GetStageProfile().SetFrameSink([pBars = m_pStageBars.get()](const CStageTimes& frame) {
         if (!g_bPaused) pBars->AddFrame(frame, SteadySeconds());
@@ -101,6 +104,15 @@ bool CControlPanel::CreateControlPanel(bool bShow) {
     GetStageProfile().SampleEvery(g_Options.bBenchmark ? 0 : kSampleSeconds);
     ShowWindow(m_hWnd, SW_SHOW);
     return true;
+}
+
+// Beside the windowed render window, shown now or later (F2): the panel to its right where there is room,
+// the log under it.
+void CControlPanel::PlaceToolWindows() const {
+    CDemoWindow* pWindow = GetDemoWindow();
+    if (!pWindow) return;
+    pWindow->PlaceToolWindow(m_hWnd, false, {});
+    if (HWND hLog = g_Log.GetWindow()) pWindow->PlaceToolWindow(hLog, true, {m_hWnd});
 }
 
 INT_PTR ControlPanelProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM) {

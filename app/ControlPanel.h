@@ -30,6 +30,7 @@ public:
     static constexpr double kSampleSeconds = 1.0 / 15;
 
 private:
+    void PlaceToolWindows() const;
     HWND m_hWnd;
     HINSTANCE m_hInstance;
     std::unique_ptr<CTimelinePanel> m_pTimeline;   // the strip under the designed controls

@@ -1,6 +1,7 @@
 #include "app/DemoWindow.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/ComposingTools.h"
 #include "app/TimelineControl.h"
@@ -12,7 +13,18 @@
 namespace {
 constexpr const char* kClassName = "#Quorvex Demo";
 constexpr int kWindowedX = 230, kWindowedY = 230;
+constexpr LONG kTitleBar = 30;   // room kept above a client area for the title bar a window manager adds
+constexpr LONG kGap = 8;         // between windows side by side
 CDemoWindow* g_pDemoWindow = nullptr;
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool Inside(const RECT& r, const RECT& area) {
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+// A client rectangle with its title bar.
+RECT Framed(const RECT& client) { return RECT{client.left, client.top - kTitleBar, client.right, client.bottom}; }
 }  // namespace
 
 void SetDemoWindow(CDemoWindow* pWindow) {
@@ -66,7 +78,7 @@ bool CDemoWindow::IniWindow(bool bFullscreen) {
 
     if (m_bFullscreen) {
         ShowCursor(FALSE);
-    } else if (POINT pt = WindowedPlace(); !SetWindowPos(m_hWnd, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE)) {
+    } else if (m_ptPlace = WindowedPlace(); !SetWindowPos(m_hWnd, nullptr, m_ptPlace.x, m_ptPlace.y, 0, 0, SWP_NOSIZE)) {
         g_Log.LogLastError("SetWindowPos");
         g_Log.EndScope();
         return false;
@@ -92,6 +104,56 @@ POINT CDemoWindow::WindowedPlace() const {
             .EndLine(g_cEndLine);
     return POINT{area.left + std::max<LONG>(0, (lWidth - GetWidth()) / 2),
                  area.top + std::max<LONG>(0, (lHeight - GetHeight()) / 2)};
+}
+
+void CDemoWindow::PlaceToolWindow(HWND hTool, bool bBelowFirst, const std::vector<HWND>& others) const {
+    RECT area{}, tool{};
+    if (m_bFullscreen || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) || !GetWindowRect(hTool, &tool)) return;
+    const LONG lWidth = tool.right - tool.left, lHeight = tool.bottom - tool.top + kTitleBar;   // with its title bar
+    const RECT render = Framed(RECT{m_ptPlace.x, m_ptPlace.y, m_ptPlace.x + GetWidth(), m_ptPlace.y + GetHeight()});
+    std::vector<RECT> taken{render};
+    for (HWND hOther : others)
+        if (RECT r{}; hOther && GetWindowRect(hOther, &r)) taken.push_back(Framed(r));
+    // Clear of the render window and, in the first round, of the other tool windows too.
+    auto clear = [&](LONG x, LONG y, std::size_t nTaken) {
+        const RECT r{x, y, x + lWidth, y + lHeight};
+        return Inside(r, area) && std::none_of(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(nTaken),
+                                               [&](const RECT& t) { return Overlap(r, t); });
+    };
+    // Each side first level with the render window, then after each window already on that side.
+    enum ESide { RIGHT, BELOW, LEFT, ABOVE };
+    const ESide order[2][4] = {{RIGHT, LEFT, BELOW, ABOVE}, {BELOW, RIGHT, ABOVE, LEFT}};
+    std::optional<POINT> place;
+    for (std::size_t nTaken : {taken.size(), std::size_t{1}}) {
+        for (ESide side : order[bBelowFirst ? 1 : 0]) {
+            const bool bAcross = side == RIGHT || side == LEFT;
+            const LONG lFixed = side == RIGHT   ? render.right + kGap
+                                : side == LEFT  ? render.left - kGap - lWidth
+                                : side == BELOW ? render.bottom + kGap
+                                                : render.top - kGap - lHeight;
+            std::vector<LONG> slides{bAcross ? render.top : render.left};
+            for (const RECT& t : taken) slides.push_back((bAcross ? t.bottom : t.right) + kGap);
+            for (LONG lSlide : slides) {
+                const POINT pt = bAcross ? POINT{lFixed, lSlide} : POINT{lSlide, lFixed};
+                if (clear(pt.x, pt.y, nTaken)) {
+                    place = pt;
+                    break;
+                }
+            }
+            if (place) break;
+        }
+        if (place) break;
+    }
+    if (!place) {
+        // No room beside it: over the render window's picture, its title bar left free.
+        place = POINT{std::max(area.left, area.right - lWidth), render.top + kTitleBar};
+        for (const RECT& t : taken)
+            if (clear(place->x, t.bottom + kGap, taken.size())) {
+                place->y = t.bottom + kGap;
+                break;
+            }
+    }
+    SetWindowPos(hTool, nullptr, place->x, place->y + kTitleBar, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 bool CDemoWindow::InitDevice() {

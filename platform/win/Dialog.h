@@ -120,6 +120,7 @@ struct DialogPresenter {
     virtual ~DialogPresenter() = default;
     virtual void Frame() = 0;               // draws every visible dialog, turns input into posted WM_COMMAND
     virtual void DialogGone(HWND) {}        // the dialog is freed: drop whatever shows it
+    virtual void DialogMoved(HWND) {}       // SetWindowPos gave the dialog another place
 };
 // Installs a presenter (null: none). Without one, the first dialog to be shown on a window system starts the
 // ImGui presenter (DialogView.h); headless, nothing is drawn.

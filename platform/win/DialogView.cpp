@@ -122,6 +122,10 @@ void DialogView::DialogGone(HWND dialog) {
     }
 }
 
+void DialogView::DialogMoved(HWND dialog) {
+    if (DialogWindow* w = Find(dialog)) SDL_SetWindowPosition(w->Window(), dialog->x, dialog->y);
+}
+
 bool DialogView::TakeEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         // The session asks the program to end while a modal dialog waits: the dialog is closed.

@@ -28,6 +28,7 @@ public:
     // input, otherwise at most 30 times a second.
     void Frame() override;
     void DialogGone(HWND dialog) override;
+    void DialogMoved(HWND dialog) override;
 
     // For tests and screenshots: the window showing `dialog` (null if none), and the picture last drawn in it
     // while pictures are kept.

@@ -44,21 +44,35 @@ void SetDialogStyle() {
 
 }  // namespace
 
-std::unique_ptr<DialogWindow> DialogWindow::Create(HWND dialog) {
+bool DialogWindow::Place(HWND dialog, SDL_Rect* rect) {
     const DialogState* state = DialogOf(dialog);
-    if (!state || !state->tpl) return nullptr;
+    if (!state || !state->tpl) return false;
     const DialogTemplate& t = *state->tpl;
     // A canvas below the controls widens and lengthens the window.
     const int w = std::max(DialogUnitsToPixelsX(t.width), state->canvas ? state->canvasWidth : 0);
     const int h = DialogUnitsToPixelsY(t.height) + (state->canvas ? state->canvasHeight : 0);
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (!(t.style & DS_CENTER)) {
+    SDL_Rect screen{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || screen.w <= 0) screen = {0, 0, 1 << 16, 1 << 16};
+    int x = screen.x + (screen.w - w) / 2, y = screen.y + (screen.h - h) / 2;
+    if (dialog->placed) {
+        x = dialog->x;
+        y = dialog->y;
+    } else if (!(t.style & DS_CENTER)) {
         // Kept on the screen, as the dialog manager keeps top-level dialogs.
-        SDL_Rect screen{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || screen.w <= 0) screen = {0, 0, 1 << 16, 1 << 16};
         x = std::clamp(screen.x + DialogUnitsToPixelsX(t.x), screen.x, std::max(screen.x, screen.x + screen.w - w));
         y = std::clamp(screen.y + DialogUnitsToPixelsY(t.y), screen.y, std::max(screen.y, screen.y + screen.h - h));
     }
+    *rect = SDL_Rect{x, y, w, h};
+    return true;
+}
+
+std::unique_ptr<DialogWindow> DialogWindow::Create(HWND dialog) {
+    SDL_Rect r;
+    if (!Place(dialog, &r)) return nullptr;
+    const DialogTemplate& t = *DialogOf(dialog)->tpl;
+    const bool centred = (t.style & DS_CENTER) && !dialog->placed;
+    const int x = centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : r.x, y = centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : r.y;
+    const int w = r.w, h = r.h;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (t.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
     SDL_Window* window = CreateSdlWindow(t.caption, x, y, w, h, flags);

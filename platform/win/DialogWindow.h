@@ -19,6 +19,9 @@ class DialogWindow {
 public:
     // A hidden window for `dialog`, or null without a template or a window.
     static std::unique_ptr<DialogWindow> Create(HWND dialog);
+    // Where that window goes and its size: SetWindowPos's place, else the template's kept on the screen (or
+    // centred for DS_CENTER); the template's size in pixels, with the canvas under it. False without a template.
+    static bool Place(HWND dialog, SDL_Rect* rect);
     ~DialogWindow();
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;

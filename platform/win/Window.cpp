@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/win/Dialog.h"
+#include "platform/win/DialogWindow.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
@@ -355,6 +356,15 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL UpdateWindow(HWND hwnd) { return Alive(hwnd) ? TRUE : FALSE; }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+    if (IsDialogWindow(hwnd)) {
+        // A dialog's window is made when it is first shown, at the place given here; one already shown moves.
+        if (flags & SWP_NOMOVE) return TRUE;
+        hwnd->x = x;
+        hwnd->y = y;
+        hwnd->placed = true;
+        if (DialogPresenter* presenter = GetDialogPresenter()) presenter->DialogMoved(hwnd);
+        return TRUE;
+    }
     if (!Alive(hwnd)) {
         SetLastError(1400);  // invalid window handle
         return FALSE;
@@ -369,6 +379,25 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         hwnd->height = cy;
         if (hwnd->sdl) SDL_SetWindowSize(hwnd->sdl, cx, cy);
     }
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    if (!rect) return FALSE;
+    SDL_Rect r{0, 0, 0, 0};
+    if (IsDialogWindow(hwnd)) {
+        if (!DialogWindow::Place(hwnd, &r)) return FALSE;
+    } else if (Alive(hwnd)) {
+        r = SDL_Rect{hwnd->x, hwnd->y, hwnd->width, hwnd->height};
+        if (hwnd->sdl) {
+            SDL_GetWindowPosition(hwnd->sdl, &r.x, &r.y);
+            SDL_GetWindowSize(hwnd->sdl, &r.w, &r.h);
+        }
+    } else {
+        SetLastError(1400);
+        return FALSE;
+    }
+    *rect = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
     return TRUE;
 }
 

@@ -19,6 +19,7 @@ struct HWND__ {
     DWORD style = 0;
     int x = 0, y = 0, width = 0, height = 0;
     bool visible = false;
+    bool placed = false;                // a dialog's x, y: screen pixels from SetWindowPos, not its template's
     std::shared_ptr<void> dialog;       // the dialog layer's state of the controls
     HWND parent = nullptr;              // for a dialog's control: the dialog
     int controlId = 0;                  // for a dialog's control: its id

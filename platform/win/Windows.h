@@ -224,6 +224,9 @@ BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL UpdateWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// The window's place and size on the screen: its client area, as the window system's frame (title bar,
+// borders) is the window manager's and unknown here.
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
 // SPI_GETWORKAREA: the primary screen's usable area (without panels and docks) into the RECT at `param`.
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT winIni);

@@ -293,4 +293,65 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
                              return name;
                          });
 
+// With --tools, where the control panel and the log window go beside the windowed render window. With no
+// window manager no window has a title bar: the strip of kTitleBar pixels above each client area stands for it.
+struct ToolsCase {
+    const char* screen;
+    const char* mode;
+    bool beside;   // room for both: no window over another; else at least the render window's title bar free
+};
+
+class ToolWindowPlacement : public ::testing::TestWithParam<ToolsCase> {};
+
+TEST_P(ToolWindowPlacement, TheToolWindowsGoBesideTheRenderWindowAndNeverOverItsTitleBar) {
+    constexpr int kTitleBar = 20;
+    const ToolsCase& c = GetParam();
+    const char* bin = std::getenv("LUMARIS_BIN");
+    ASSERT_NE(bin, nullptr);
+    XServer server(c.screen);
+    ASSERT_TRUE(server.Running()) << "Xvfb did not start";
+    XScreen screen(server.Display());
+    ASSERT_TRUE(screen.Connected());
+    TempDir dir;
+    Process program({bin, "--windowed", "--tools", "--mode", c.mode, "--log", dir.path + "/run.log"},
+                    {{"DISPLAY", server.Display()}, {"SDL_VIDEODRIVER", "-"}});
+    struct Box {
+        const char* name;
+        int x = 0, y = 0, w = 0, h = 0;
+        bool Covers(int x0, int y0, int x1, int y1) const {   // with its title bar
+            return x < x1 && x0 < x + w && y - kTitleBar < y1 && y0 < y + h;
+        }
+    };
+    Box boxes[] = {{"Time "}, {"Demo Control"}, {"Demo Log"}};
+    unsigned long windows[3] = {};
+    // The tool windows come after the render window has gone to its place.
+    for (int i : {1, 2, 0}) {
+        windows[i] = screen.WaitForWindow([&](const std::string& n) { return n.rfind(boxes[i].name, 0) == 0; }, 30);
+        ASSERT_NE(windows[i], 0u) << "no window " << boxes[i].name;
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(screen.Geometry(windows[i], &boxes[i].x, &boxes[i].y, &boxes[i].w, &boxes[i].h));
+    program.Stop();
+    const Box& render = boxes[0];
+    for (const Box* tool : {&boxes[1], &boxes[2]}) {
+        EXPECT_FALSE(tool->Covers(render.x, render.y - kTitleBar, render.x + render.w, render.y))
+            << tool->name << " at " << tool->x << "," << tool->y << " covers the title bar";
+        if (!c.beside) continue;
+        for (const Box& other : boxes) {
+            if (&other == tool) continue;
+            EXPECT_FALSE(tool->Covers(other.x, other.y - kTitleBar, other.x + other.w, other.y + other.h))
+                << tool->name << " at " << tool->x << "," << tool->y << " over " << other.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ToolWindowPlacement,
+                         ::testing::Values(ToolsCase{"1920x1080", "640x480", true},
+                                           ToolsCase{"1280x1024", "640x480", false},
+                                           ToolsCase{"1024x768", "800x600", false}),
+                         [](const ::testing::TestParamInfo<ToolsCase>& i) {
+                             std::string name = std::string("Mode") + i.param.mode + "OnScreen" + i.param.screen;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return name;
+                         });
+
 }  // namespace
