@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/ReadBack.h"
-#include "platform/win/DialogCanvas.h"
+#include "host/gfx/ReadBack.h"
+#include "host/ui/DialogCanvas.h"
 #include "platform/win/DialogView.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using namespace platform::win;
+using namespace host::ui;
 
 // The current window's framebuffer as last presented, bottom row first, RGBA. The offscreen driver's
 // surfaces are single-buffered: what was swapped is what a read finds.
@@ -111,8 +112,8 @@ void PresentAndReport() {
         int w = 0, h = 0;
         const std::vector<unsigned char> px = WindowPixels(SdlWindowOf(hwnd), &w, &h);
         const unsigned char* centre = &px[(static_cast<std::size_t>(h / 2) * w + w / 2) * 4];
-        platform::gfx::Image back;
-        platform::gfx::ReadBackBuffer(dev, &back);
+        host::gfx::Image back;
+        host::gfx::ReadBackBuffer(dev, &back);
         std::fprintf(stderr, "%s: %d translucent, centre %02x%02x%02x, back buffer %08x\n", c.name, Translucent(px),
                      centre[0], centre[1], centre[2], back.pixels.empty() ? 0u : back.pixels[0]);
         dev->Release();
