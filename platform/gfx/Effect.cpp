@@ -58,6 +58,7 @@ public:
             std::vector<std::unique_ptr<Pass>> passes;
             for (const PassDesc& p : t.passes) passes.push_back(std::make_unique<Pass>(this, &p));
             m_passes.push_back(std::move(passes));
+            m_changed.push_back(ChangedBy(t));
         }
     }
 
@@ -180,26 +181,14 @@ public:
         m_savedPass = m_gfx->GetShaderPass();
         ReleaseSaved();
         if (flags & D3DXFX_DONOTSAVESTATE) return D3D_OK;
-        // Everything BeginPass of any pass of the technique may change.
-        std::vector<D3DRENDERSTATETYPE> render;
-        std::vector<std::pair<DWORD, D3DSAMPLERSTATETYPE>> sampler;
-        for (const PassDesc& p : t.passes) {
-            for (const auto& [state, value] : p.renderStates) render.push_back(state);
-            for (const auto& [unit, type, value] : p.samplerStates) sampler.emplace_back(unit, type);
-        }
-        for (std::size_t unit = 0; unit < m_desc.samplers.size(); ++unit)
-            for (const auto& [type, value] : m_desc.samplers[unit].states) sampler.emplace_back(unit, type);
-        std::sort(render.begin(), render.end());
-        render.erase(std::unique(render.begin(), render.end()), render.end());
-        std::sort(sampler.begin(), sampler.end());
-        sampler.erase(std::unique(sampler.begin(), sampler.end()), sampler.end());
-        for (D3DRENDERSTATETYPE s : render) {
+        const ChangedStates& changed = m_changed[m_technique];
+        for (D3DRENDERSTATETYPE s : changed.render) {
             DWORD v = 0;
             m_device->GetRenderState(s, &v);
             m_savedRender.emplace_back(s, v);
         }
         if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
-            for (const auto& [unit, type] : sampler) {
+            for (const auto& [unit, type] : changed.sampler) {
                 DWORD v = 0;
                 m_device->GetSamplerState(unit, type, &v);
                 m_savedSampler.emplace_back(unit, type, v);
@@ -322,6 +311,26 @@ private:
                                  m_values[static_cast<std::size_t>(m_desc.samplers[unit].texture)].texture);
     }
 
+    // The states BeginPass of any pass of technique t may change, each once, in order: what Begin saves.
+    struct ChangedStates {
+        std::vector<D3DRENDERSTATETYPE> render;
+        std::vector<std::pair<DWORD, D3DSAMPLERSTATETYPE>> sampler;
+    };
+    ChangedStates ChangedBy(const TechniqueDesc& t) const {
+        ChangedStates c;
+        for (const PassDesc& p : t.passes) {
+            for (const auto& [state, value] : p.renderStates) c.render.push_back(state);
+            for (const auto& [unit, type, value] : p.samplerStates) c.sampler.emplace_back(unit, type);
+        }
+        for (std::size_t unit = 0; unit < m_desc.samplers.size(); ++unit)
+            for (const auto& [type, value] : m_desc.samplers[unit].states) c.sampler.emplace_back(unit, type);
+        std::sort(c.render.begin(), c.render.end());
+        c.render.erase(std::unique(c.render.begin(), c.render.end()), c.render.end());
+        std::sort(c.sampler.begin(), c.sampler.end());
+        c.sampler.erase(std::unique(c.sampler.begin(), c.sampler.end()), c.sampler.end());
+        return c;
+    }
+
     void ReleaseSaved() {
         for (IDirect3DBaseTexture9* t : m_savedTextures)
             if (t) t->Release();
@@ -335,6 +344,7 @@ private:
     EffectDesc m_desc;
     std::vector<Value> m_values;
     std::vector<std::vector<std::unique_ptr<Pass>>> m_passes;   // by technique
+    std::vector<ChangedStates> m_changed;                        // by technique, made once: Begin runs every draw
     std::unordered_map<GLuint, std::vector<GLint>> m_locations;
     std::uint64_t m_version = Programs().NextParameterVersion();
     std::size_t m_technique = 0;
