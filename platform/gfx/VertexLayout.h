@@ -3,6 +3,8 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +34,25 @@ struct VertexAttribute {
     GLuint offset;       // bytes from the vertex start
 };
 
+// The attributes of a layout, at most one per location: in place, since the device makes a layout at
+// every change of FVF.
+class AttributeList {
+public:
+    void push_back(const VertexAttribute& a) { m_items[m_count++] = a; }
+    const VertexAttribute* begin() const { return m_items.data(); }
+    const VertexAttribute* end() const { return m_items.data() + m_count; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const VertexAttribute& operator[](std::size_t i) const { return m_items[i]; }
+
+private:
+    std::array<VertexAttribute, kAttrCount> m_items{};
+    std::size_t m_count = 0;
+};
+
 // The vertex inputs of a draw on stream 0.
 struct VertexLayout {
-    std::vector<VertexAttribute> attributes;
+    AttributeList attributes;   // each location once (`present` says which)
     std::uint32_t present = 0;       // bit per AttributeLocation
     std::uint8_t texSize[8] = {};    // components of each texture coordinate set, 0 if absent
     bool transformed = false;        // pre-transformed positions (XYZRHW): not drawn by this device
