@@ -17,8 +17,13 @@ void CStateHolder::AddSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWOR
 }
 
 void CStateHolder::PushStateStack() {
-    m_RenderStateStack.emplace_back();
-    m_SamplerStateStack.emplace_back();
+    if (m_iStackDepth == m_RenderStateStack.size()) {
+        m_RenderStateStack.emplace_back();
+        m_SamplerStateStack.emplace_back();
+    }
+    m_RenderStateStack[m_iStackDepth].clear();
+    m_SamplerStateStack[m_iStackDepth].clear();
+    ++m_iStackDepth;
 }
 
 void CStateHolder::ApplyStates() {
@@ -27,30 +32,29 @@ void CStateHolder::ApplyStates() {
 }
 
 void CStateHolder::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (m_RenderStateStack.empty()) throw new CErrorException("CD3DX::SetRenderState ERROR: StateStack not pushed");
+    if (m_iStackDepth == 0) throw new CErrorException("CD3DX::SetRenderState ERROR: StateStack not pushed");
     IDirect3DDevice9* pDevice = GetDevice();
     DWORD dwCurrent = 0;
     g_hr = pDevice->GetRenderState(state, &dwCurrent);
     if (dwCurrent == value) return;
-    m_RenderStateStack.back().emplace_back(state, dwCurrent);
+    m_RenderStateStack[m_iStackDepth - 1].emplace_back(state, dwCurrent);
     g_hr = pDevice->SetRenderState(state, value);
 }
 
 void CStateHolder::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    if (m_SamplerStateStack.empty()) throw new CErrorException("CD3DX::SetSamplerState ERROR: StateStack not pushed");
+    if (m_iStackDepth == 0) throw new CErrorException("CD3DX::SetSamplerState ERROR: StateStack not pushed");
     IDirect3DDevice9* pDevice = GetDevice();
     DWORD dwCurrent = 0;
     g_hr = pDevice->GetSamplerState(sampler, type, &dwCurrent);
     if (dwCurrent == value) return;
-    m_SamplerStateStack.back().emplace_back(sampler, type, dwCurrent);
+    m_SamplerStateStack[m_iStackDepth - 1].emplace_back(sampler, type, dwCurrent);
     g_hr = pDevice->SetSamplerState(sampler, type, value);
 }
 
 void CStateHolder::PopStateStack() {
     // A pop without a push is a programming error; report it rather than touch an empty deque.
-    if (m_RenderStateStack.empty()) throw new CErrorException("CD3DX::PopStateStack ERROR: StateStack not pushed");
+    if (m_iStackDepth == 0) throw new CErrorException("CD3DX::PopStateStack ERROR: StateStack not pushed");
     IDirect3DDevice9* pDevice = GetDevice();
-    for (const auto& [state, previous] : m_RenderStateStack.back()) g_hr = pDevice->SetRenderState(state, previous);
-    m_RenderStateStack.pop_back();
-    m_SamplerStateStack.pop_back();
+    for (const auto& [state, previous] : m_RenderStateStack[m_iStackDepth - 1]) g_hr = pDevice->SetRenderState(state, previous);
+    --m_iStackDepth;
 }

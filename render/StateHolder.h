@@ -1,8 +1,9 @@
 // Per-object render and sampler state overrides with a save stack: push a level, apply the overrides
 // (each change saves the device's previous value), draw, pop (the render states go back).
 // Sampler states are not put back: a sampler state set here stays in force for later draws.
+// A level popped keeps its storage for the next push: a frame's pushes and pops make no heap block.
 #pragma once
-#include <deque>
+#include <cstddef>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -30,8 +31,10 @@ public:
     void PopStateStack();
 
 protected:
-    std::deque<RenderStateLevel> m_RenderStateStack;
-    std::deque<SamplerStateLevel> m_SamplerStateStack;   // values saved, never restored
+    // Levels [0, m_iStackDepth) are pushed; the ones above are popped levels kept for their storage.
+    std::vector<RenderStateLevel> m_RenderStateStack;
+    std::vector<SamplerStateLevel> m_SamplerStateStack;   // values saved, never restored
+    std::size_t m_iStackDepth = 0;
     std::map<D3DRENDERSTATETYPE, DWORD> m_RenderStates;
     std::vector<SamplerState> m_SamplerStates;
 };

@@ -129,7 +129,7 @@ public:
         m_Draws.push_back(call);
         if (m_bThrow) throw new CErrorException("draw failed");
     }
-    size_t RenderLevels() const { return m_RenderStateStack.size(); }
+    size_t RenderLevels() const { return m_iStackDepth; }
 
     struct DrawCall {
         float fTime = 0;

@@ -1,6 +1,7 @@
 // The state stack: saving setters, restoring pops, the errors and the sampler states left in force.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "RenderTestSupport.h"
@@ -8,11 +9,11 @@
 
 namespace {
 
-// Sees the stacks of a holder.
+// Sees the pushed levels of a holder's stacks.
 class CProbe : public CStateHolder {
 public:
-    const auto& RenderStack() const { return m_RenderStateStack; }
-    const auto& SamplerStack() const { return m_SamplerStateStack; }
+    std::span<const RenderStateLevel> RenderStack() const { return {m_RenderStateStack.data(), m_iStackDepth}; }
+    std::span<const SamplerStateLevel> SamplerStack() const { return {m_SamplerStateStack.data(), m_iStackDepth}; }
 };
 
 class StateHolderTest : public ::testing::Test {
