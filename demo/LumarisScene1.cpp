@@ -164,7 +164,7 @@ CLumarisScene1::~CLumarisScene1() {
 void CLumarisScene1::UpdateFromXml() {}
 
 void CLumarisScene1::DrawCubes(float fTime) {
-    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, GetGlobalCamera()->m_vEye, fTime);
+    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, GetGlobalCamera()->m_vEye, fTime, m_CubeOrder);
 }
 
 void CLumarisScene1::DrawTelevision(float fTime, float fBrightness, float fSecondBrightness) {

@@ -3,6 +3,7 @@
 // from the script store once, at construction, so a script reload does not reach them; the times its frames
 // compare with are read every frame, and follow a reload.
 #pragma once
+#include "demo/SceneParts.h"
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
 #include "script/ScriptValue.h"
@@ -40,6 +41,7 @@ public:
     CAnimator<float>* m_pBlurAnimator;   // made here, owned here
     D3DXVECTOR3 m_CubePositions[kCubes];
     D3DXVECTOR4 m_CubeRotations[kCubes];   // axis x, y, z; angle w in radians
+    scene::CNearestFirst m_CubeOrder;       // the drawing order, made anew every frame
     CAnimator<D3DXVECTOR3>* m_pClip1LookAt;
     CAnimator<D3DXVECTOR3>* m_pClip2LookAt;
     CAnimator<D3DXVECTOR3>* m_pClip1Up;

@@ -139,7 +139,7 @@ void CLumarisScene2::DrawSky(float t) {
 }
 
 void CLumarisScene2::DrawCubes(float t) {
-    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, m_pCamera->m_vEye, t);
+    scene::DrawCubes(m_pCubes, m_CubePositions, m_CubeRotations, kCubes, m_pCamera->m_vEye, t, m_CubeOrder);
 }
 
 void CLumarisScene2::PlaceTelevisionPart(CPositionHolder* pPart, float t) {

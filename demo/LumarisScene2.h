@@ -2,6 +2,7 @@
 // controllable: a reload replaces the animators it fetched; camera, television and pictures read their values
 // every frame, and so follow a reload too.
 #pragma once
+#include "demo/SceneParts.h"
 #include "platform/gfx/D3DXMath.h"
 #include "script/Animator.h"
 #include "script/ScriptValue.h"
@@ -47,6 +48,7 @@ public:
     D3DXVECTOR3 m_CubePositions[kCubes];
     D3DXVECTOR4 m_CubeBaseRotations[kCubes];   // axis x, y, z; angle w in radians
     D3DXVECTOR4 m_CubeRotations[kCubes];
+    scene::CNearestFirst m_CubeOrder;   // the drawing order, made anew every frame
 
     CScriptValue<D3DXVECTOR3> m_CameraPosition{"Scene2_Camera_Position"};
     CScriptValue<D3DXVECTOR3> m_CameraLookAt{"Scene2_Camera_LookAt"};

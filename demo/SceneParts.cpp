@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "core/LastResult.h"
 #include "core/Registry.h"
@@ -99,21 +98,22 @@ CTvCube* CreateFightTelevision(const char* szBumpFile) {
     return pTvCube;
 }
 
-std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye) {
-    std::vector<float> distance(static_cast<std::size_t>(iCount));
+const std::vector<int>& CNearestFirst::Order(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye) {
+    // A stable sort would take a buffer of its own each time; the index as the second key gives its order.
+    m_Keys.clear();
     for (int i = 0; i < iCount; ++i) {
         const D3DXVECTOR3 d = pPoints[i] - vEye;
-        distance[i] = d.x * d.x + d.y * d.y + d.z * d.z;
+        m_Keys.emplace_back(d.x * d.x + d.y * d.y + d.z * d.z, i);
     }
-    std::vector<int> order(static_cast<std::size_t>(iCount));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance[a] < distance[b]; });
-    return order;
+    std::sort(m_Keys.begin(), m_Keys.end());
+    m_Order.clear();
+    for (const auto& [fDistance, i] : m_Keys) m_Order.push_back(i);
+    return m_Order;
 }
 
 void DrawCubes(CReflectFX* pCubes, const D3DXVECTOR3* pPositions, const D3DXVECTOR4* pRotations, int iCount,
-               const D3DXVECTOR3& vEye, float fTime) {
-    for (int i : NearestFirst(pPositions, iCount, vEye)) {
+               const D3DXVECTOR3& vEye, float fTime, CNearestFirst& order) {
+    for (int i : order.Order(pPositions, iCount, vEye)) {
         const D3DXVECTOR4& r = pRotations[i];
         const D3DXVECTOR3& p = pPositions[i];
         if (!SphereInView(p, kTvCubeRadius)) continue;

@@ -3,6 +3,7 @@
 // television's standing turn.
 #pragma once
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/D3D9.h"
@@ -68,14 +69,23 @@ CAnimator<T>* MakeAnimator(std::initializer_list<T> points, T* pTarget, float fD
     return pAnimator;
 }
 
-// The indices 0 .. iCount - 1 of pPoints, nearest vEye first. Opaque objects drawn in this order, and the sky
-// box after them, let the depth test drop the pixels they hide before they are shaded; what is shown does not
-// depend on the order in which opaque objects are drawn.
-std::vector<int> NearestFirst(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye);
+// The indices 0 .. iCount - 1 of pPoints, nearest vEye first, equally near ones in their order. Opaque objects
+// drawn in this order, and the sky box after them, let the depth test drop the pixels they hide before they
+// are shaded; what is shown does not depend on the order in which opaque objects are drawn. Asked every
+// frame: the order and its keys keep their storage from one frame to the next.
+class CNearestFirst {
+public:
+    const std::vector<int>& Order(const D3DXVECTOR3* pPoints, int iCount, const D3DXVECTOR3& vEye);
 
-// The cubes of pCubes at their places, nearest vEye first, leaving out those outside the view.
+private:
+    std::vector<std::pair<float, int>> m_Keys;   // squared distance, index: ties go by index
+    std::vector<int> m_Order;
+};
+
+// The cubes of pCubes at their places, nearest vEye first (in the order's storage), leaving out those
+// outside the view.
 void DrawCubes(CReflectFX* pCubes, const D3DXVECTOR3* pPositions, const D3DXVECTOR4* pRotations, int iCount,
-               const D3DXVECTOR3& vEye, float fTime);
+               const D3DXVECTOR3& vEye, float fTime, CNearestFirst& order);
 
 // False when the sphere lies wholly outside the view of the device's view and projection transforms: an
 // object inside it would draw no pixel.

@@ -415,9 +415,10 @@ TEST_F(ScenesTest, ASphereIsOutOfViewOnlyWhenItLiesWhollyBeyondOneOfTheSixPlanes
 
 TEST(NearestFirst, OrdersByDistanceFromTheEyeKeepingTiesInTheirOrder) {
     const D3DXVECTOR3 points[] = {{0, 0, 10}, {0, 0, 3}, {5, 0, 0}, {0, 3, 0}};
-    EXPECT_EQ(scene::NearestFirst(points, 4, D3DXVECTOR3(0, 0, 0)), (std::vector<int>{1, 3, 2, 0}));
-    EXPECT_EQ(scene::NearestFirst(points, 4, D3DXVECTOR3(0, 0, 12)), (std::vector<int>{0, 1, 3, 2}));
-    EXPECT_TRUE(scene::NearestFirst(points, 0, D3DXVECTOR3(0, 0, 0)).empty());
+    scene::CNearestFirst order;   // one order asked again, as every frame asks it
+    EXPECT_EQ(order.Order(points, 4, D3DXVECTOR3(0, 0, 0)), (std::vector<int>{1, 3, 2, 0}));
+    EXPECT_EQ(order.Order(points, 4, D3DXVECTOR3(0, 0, 12)), (std::vector<int>{0, 1, 3, 2}));
+    EXPECT_TRUE(order.Order(points, 0, D3DXVECTOR3(0, 0, 0)).empty());
 }
 
 }  // namespace
