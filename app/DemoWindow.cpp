@@ -168,8 +168,11 @@ bool CDemoWindow::InitDevice() {
     return false;
 }
 
-void CDemoWindow::SetTitle(std::string strTitle) {
-    m_strTitle = std::move(strTitle);
+void CDemoWindow::SetTitle(std::string_view strTitle) {
+    // Asked every pass of the frame loop. The window always shows m_strTitle (a window made anew takes it),
+    // so a title that did not change is left alone, and one that did reuses the text's storage.
+    if (strTitle == m_strTitle) return;
+    m_strTitle.assign(strTitle);
     SetWindowTextA(m_hWnd, m_strTitle.c_str());
 }
 

@@ -2,6 +2,7 @@
 // running title, and the one-way switch to full screen (F1), after which the frame loop rebuilds the demo.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/D3D9.h"
@@ -13,7 +14,7 @@ public:
 
     bool IniWindow(bool bFullscreen);
     bool InitDevice();
-    void SetTitle(std::string strTitle);
+    void SetTitle(std::string_view strTitle);
     void GoFullscreen();
 
     int GetWidth() const { return static_cast<int>(m_Mode.Width); }

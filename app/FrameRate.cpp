@@ -29,9 +29,9 @@ void CFrameRate::Pass(int iFrameCount, float fNow, int iMoves) {
     m_iReferenceMoves = iMoves;
 }
 
-std::string FormatTitle(bool bPaused, float fTime, float fFrameRate) {
-    char szTitle[128];
-    sprintf_s(szTitle, sizeof szTitle, bPaused ? "PAUSE - Time %0.2f, Fps: %0.2f" : "Time %0.2f, Fps: %0.2f",
+CTitleText FormatTitle(bool bPaused, float fTime, float fFrameRate) {
+    CTitleText title;
+    sprintf_s(title.Buffer(), CTitleText::kSize, bPaused ? "PAUSE - Time %0.2f, Fps: %0.2f" : "Time %0.2f, Fps: %0.2f",
               static_cast<double>(fTime), static_cast<double>(fFrameRate));
-    return szTitle;
+    return title;
 }

@@ -2,8 +2,10 @@
 // frames over the demo time while the demo time runs on its own clock; in a block where the composer's
 // tools set it (a held moment, a scrub, GO!, Play), over the wall clock instead, so the rate stays a rate.
 #pragma once
+#include <cstddef>
 #include <functional>
-#include <string>
+#include <ostream>
+#include <string_view>
 
 // Seconds of the performance counter: the clock the demo time runs on when nobody sets it.
 double PerformanceSeconds();
@@ -25,5 +27,19 @@ private:
     int m_iReferenceMoves = 0;  // `iMoves` at the start of the current block
 };
 
+// A title line, made every pass of the frame loop: held in place, so making one touches no heap.
+class CTitleText {
+public:
+    static constexpr std::size_t kSize = 128;   // with the terminating zero
+    char* Buffer() { return m_szText; }
+    const char* c_str() const { return m_szText; }
+    std::string_view View() const { return m_szText; }
+    friend bool operator==(const CTitleText& a, std::string_view b) { return a.View() == b; }
+    friend std::ostream& operator<<(std::ostream& os, const CTitleText& t) { return os << t.View(); }
+
+private:
+    char m_szText[kSize] = {};
+};
+
 // "Time %0.2f, Fps: %0.2f", with "PAUSE - " in front while paused; at most 127 characters.
-std::string FormatTitle(bool bPaused, float fTime, float fFrameRate);
+CTitleText FormatTitle(bool bPaused, float fTime, float fFrameRate);

@@ -123,14 +123,14 @@ std::optional<float> CLoopRange::Wrap(float fTime) const {
     return m_fStart;
 }
 
-std::string FormatTimelineTitle(bool bPaused, bool bHeld, const CLoopRange& loop, float fTime, float fFrameRate) {
+CTitleText FormatTimelineTitle(bool bPaused, bool bHeld, const CLoopRange& loop, float fTime, float fFrameRate) {
     if (bPaused || (!bHeld && !loop.Active())) return FormatTitle(bPaused, fTime, fFrameRate);
-    char szTitle[128];
+    CTitleText title;
     if (bHeld)
-        sprintf_s(szTitle, sizeof szTitle, "HOLD - Time %0.2f, Fps: %0.2f", static_cast<double>(fTime),
+        sprintf_s(title.Buffer(), CTitleText::kSize, "HOLD - Time %0.2f, Fps: %0.2f", static_cast<double>(fTime),
                   static_cast<double>(fFrameRate));
     else
-        sprintf_s(szTitle, sizeof szTitle, "LOOP %0.2f-%0.2f - Time %0.2f, Fps: %0.2f", static_cast<double>(loop.m_fStart),
+        sprintf_s(title.Buffer(), CTitleText::kSize, "LOOP %0.2f-%0.2f - Time %0.2f, Fps: %0.2f", static_cast<double>(loop.m_fStart),
                   static_cast<double>(loop.m_fEnd), static_cast<double>(fTime), static_cast<double>(fFrameRate));
-    return szTitle;
+    return title;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameRate.h"
+
 constexpr float kTimelineFrameStep = 1.0f / 60.0f;   // ',' and '.' step this far
 constexpr float kTimelineMinView = 0.25f;            // the strip never shows fewer seconds than this
 constexpr float kTimelineMinLoop = 1.0f / 60.0f;     // a shorter range does not loop
@@ -67,4 +69,4 @@ struct CLoopRange {
 
 // The render window's title with the composer's states: "PAUSE - " (designed) before "HOLD - " before
 // "LOOP a-b - ", else the designed form.
-std::string FormatTimelineTitle(bool bPaused, bool bHeld, const CLoopRange& loop, float fTime, float fFrameRate);
+CTitleText FormatTimelineTitle(bool bPaused, bool bHeld, const CLoopRange& loop, float fTime, float fFrameRate);

@@ -113,7 +113,7 @@ float CTimelineControl::HeldSeconds() const {
                               static_cast<double>(liFrequency.QuadPart));
 }
 
-std::string CTimelineControl::Title(bool bPaused, float fTime, float fFrameRate) const {
+CTitleText CTimelineControl::Title(bool bPaused, float fTime, float fFrameRate) const {
     return FormatTimelineTitle(bPaused, m_bHeld, m_Loop, fTime, fFrameRate);
 }
 

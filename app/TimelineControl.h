@@ -31,7 +31,7 @@ public:
     bool Key(WPARAM wParam);
     bool Char(WPARAM wParam);
 
-    std::string Title(bool bPaused, float fTime, float fFrameRate) const;
+    CTitleText Title(bool bPaused, float fTime, float fFrameRate) const;
 
     // How many times the demo time was set off its clock so far (a move, a held pass, the hold's end, or
     // the control panel's GO! and Play, which say so here): the frame rate then counts in wall time.

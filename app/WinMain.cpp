@@ -190,7 +190,7 @@ int Run(HINSTANCE hInstance) {
         if (pProfileLog) pProfileLog->Poll();
         if (pNotice) pNotice->EndFrame(GetDemoTime());
         frameRate.Pass(g_iFrameCount, GetDemoTime(), g_Timeline.Moves());
-        GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate));
+        GetDemoWindow()->SetTitle(g_Timeline.Title(g_bPaused, GetDemoTime(), frameRate.m_fFrameRate).View());
         if (g_Options.ofUntil && GetDemoTime() >= *g_Options.ofUntil) g_bRunning = false;
         if (bEndAfterShots && AllShotsTaken()) g_bRunning = false;
     }

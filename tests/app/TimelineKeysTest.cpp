@@ -51,7 +51,7 @@ TEST_F(TimelineKeys, HoldStandsStillAndStepsWholeFrames) {
     const float fHeld = Pass();
     EXPECT_TRUE(g_Timeline.Char('p'));
     for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(Pass(), fHeld) << "pass " << i;
-    EXPECT_EQ(g_Timeline.Title(false, GetDemoTime(), 9.0f).rfind("HOLD - Time 20.", 0), 0u);
+    EXPECT_EQ(g_Timeline.Title(false, GetDemoTime(), 9.0f).View().rfind("HOLD - Time 20.", 0), 0u);
     for (int i = 0; i < 3; ++i) g_Timeline.Char('.');
     EXPECT_NEAR(Pass(), fHeld + 3.0f / 60.0f, 1e-4);
     g_Timeline.Char(',');
