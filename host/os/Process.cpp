@@ -47,9 +47,11 @@ void ReturnLargeBlocksWhenFreed() {
     constexpr int kLargeBlock = 128 << 10;
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     // That also fixes the trim threshold at 128 KiB, and a frame's passing blocks then shrink and grow the
-    // heap's top many times a frame, each growth faulting its pages in afresh: with 1 MB still about ten
-    // times a frame where a hundred cubes are drawn, with 4 MB not once (about 2 MB more resident at the
-    // peak). Teardowns trim everything anyway.
+    // heap's top many times a frame, each growth faulting its pages in afresh. The program's own frame makes
+    // no block; the GL driver's does (llvmpipe takes 64 KiB blocks for the draws, on the thread that draws:
+    // some 3 MB a frame in scenes one and four and 19 MB in scene two at 160x120). Without this, at 800x600 the
+    // heap's top moves 6 to 25 times a frame and each frame faults 175 to 330 pages in again; with 4 MB it
+    // stays put, for about 2 MB more resident at the peak. Teardowns trim everything anyway.
     constexpr int kHeapTopKept = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
 #endif
