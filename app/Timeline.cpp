@@ -130,7 +130,8 @@ CTitleText FormatTimelineTitle(bool bPaused, bool bHeld, const CLoopRange& loop,
         sprintf_s(title.Buffer(), CTitleText::kSize, "HOLD - Time %0.2f, Fps: %0.2f", static_cast<double>(fTime),
                   static_cast<double>(fFrameRate));
     else
-        sprintf_s(title.Buffer(), CTitleText::kSize, "LOOP %0.2f-%0.2f - Time %0.2f, Fps: %0.2f", static_cast<double>(loop.m_fStart),
-                  static_cast<double>(loop.m_fEnd), static_cast<double>(fTime), static_cast<double>(fFrameRate));
+        sprintf_s(title.Buffer(), CTitleText::kSize, "LOOP %0.2f-%0.2f - Time %0.2f, Fps: %0.2f",
+                  static_cast<double>(loop.m_fStart), static_cast<double>(loop.m_fEnd), static_cast<double>(fTime),
+                  static_cast<double>(fFrameRate));
     return title;
 }

@@ -55,6 +55,7 @@ void CStateHolder::PopStateStack() {
     // A pop without a push is a programming error; report it rather than touch an empty deque.
     if (m_iStackDepth == 0) throw new CErrorException("CD3DX::PopStateStack ERROR: StateStack not pushed");
     IDirect3DDevice9* pDevice = GetDevice();
-    for (const auto& [state, previous] : m_RenderStateStack[m_iStackDepth - 1]) g_hr = pDevice->SetRenderState(state, previous);
+    for (const auto& [state, previous] : m_RenderStateStack[m_iStackDepth - 1])
+        g_hr = pDevice->SetRenderState(state, previous);
     --m_iStackDepth;
 }
