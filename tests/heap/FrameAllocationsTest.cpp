@@ -14,6 +14,7 @@
 #include "CountingAllocator.h"
 #include "app/Options.h"
 #include "app/WinMain.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/win/Platform.h"
 
 namespace {
@@ -31,8 +32,10 @@ constexpr int kFps = 10;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     if (ParseCommandLine(static_cast<int>(argv.size()), argv.data()) != -1) std::_Exit(2);
-    platform::win::SetHeadless(true);
-    platform::win::SetFixedStep(1'000'000'000LL / kFps);
+    // As the program's entry goes on from here.
+    platform::win::SetHeadless(g_Options.bHeadless);
+    if (g_Options.bGlDebug) platform::gfx::EnableGlDebug();
+    platform::win::SetFixedStep(1'000'000'000LL / g_Options.iFixedFps);
     const int iFirstPass = 2 + kWarmUpPasses;   // the loop's first pass is number 2
     heaptest::ArmOnThisThread(iFirstPass);
     const int code = WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0);
