@@ -7,7 +7,7 @@ namespace platform::gfx {
 void GlState::Invalidate() {
     // What was made is still made: the names' targets and arrays' attributes outlive a lost cache.
     std::unordered_map<GLuint, GLenum> targets = std::move(m_targets);
-    std::unordered_map<GLuint, std::vector<VertexAttribute>> attributes;
+    std::unordered_map<GLuint, AttributeList> attributes;
     for (auto& [vao, a] : m_arrays)
         if (!a.attributes.empty()) attributes[vao] = std::move(a.attributes);
     *this = GlState();

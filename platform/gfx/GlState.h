@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/gfx/VertexLayout.h"
 
@@ -35,7 +34,7 @@ public:
     // Without direct state access: the target a texture name was made for, and the attributes a vertex
     // array object reads from its buffer (set up again whenever the buffer or its offset changes).
     void TextureMade(GLuint texture, GLenum target) { m_targets[texture] = target; }
-    void VertexArrayMade(GLuint vao, const std::vector<VertexAttribute>& attributes) { m_arrays[vao].attributes = attributes; }
+    void VertexArrayMade(GLuint vao, const AttributeList& attributes) { m_arrays[vao].attributes = attributes; }
     // Binds `texture` on the unit kept for edits and makes that unit active; returns its target.
     GLenum BindForEdit(GLuint texture);
     void Sampler(int unit, GLuint sampler);
@@ -63,7 +62,7 @@ private:
         GLintptr offset = -1;
         GLsizei stride = -1;
         GLuint elements = kUnknown;
-        std::vector<VertexAttribute> attributes;   // without separate vertex formats
+        AttributeList attributes;   // without separate vertex formats
     };
     int m_blend = -1;
     GLenum m_src = 0, m_dst = 0, m_op = 0;
