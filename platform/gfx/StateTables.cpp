@@ -1,15 +1,16 @@
 #include "platform/gfx/StateTables.h"
 
+#include "platform/Compat.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <iterator>
 
 namespace platform::gfx {
 
 namespace {
 
-constexpr DWORD kOneFloat = std::bit_cast<DWORD>(1.0f);
+constexpr DWORD kOneFloat = BitCast<DWORD>(1.0f);
 
 struct StateValue {
     DWORD state;

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "platform/Compat.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,7 +122,7 @@ private:
         double number = 0;
         if (auto [end, error] = std::from_chars(first, last, integer); error == std::errc() && end == last) {
             t.kind = Kind::Integer, t.integer = integer, t.number = integer;
-        } else if (auto [end2, error2] = std::from_chars(first, last, number);
+        } else if (auto [end2, error2] = platform::ParseDouble(first, last, number);
                    error2 == std::errc() && end2 == last && (std::isdigit(static_cast<unsigned char>(*first)) ||
                                                              *first == '-' || *first == '+' || *first == '.')) {
             t.kind = Kind::Float, t.number = number;

@@ -1,5 +1,7 @@
 #include "platform/win/Crt.h"
 
+#include "platform/Compat.h"
+
 #include <locale.h>
 
 #include <climits>
@@ -61,7 +63,7 @@ double _atof_l(const char* text, _locale_t locale) {
 
 int _atoi_l(const char* text, _locale_t locale) {
     if (!text) return 0;
-    const long value = locale ? strtol_l(text, nullptr, 10, locale->handle) : std::strtol(text, nullptr, 10);
+    const long value = locale ? platform::ParseLong10(text, locale->handle) : std::strtol(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
