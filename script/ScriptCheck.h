@@ -5,6 +5,7 @@
 #include <compare>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class CXmlParser;
@@ -16,7 +17,9 @@ enum EScriptKind { KIND_FLOAT, KIND_D3DXVECTOR3, KIND_FLOAT_ANIMATOR, KIND_D3DXV
 struct CScriptNeed {
     EScriptKind eKind;
     std::string strId;
-    auto operator<=>(const CScriptNeed&) const = default;
+    // Ordered by kind, then id (spelt out: not every C++ library the program builds with orders strings by <=>).
+    bool operator==(const CScriptNeed&) const = default;
+    bool operator<(const CScriptNeed& other) const { return std::tie(eKind, strId) < std::tie(other.eKind, other.strId); }
 };
 
 struct CScriptFault {
