@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the browser build links (SDL2, pugixml, meshoptimizer, Dear ImGui, zlib, libsquish)
+# Builds the libraries the browser build links (SDL2, pugixml, meshoptimizer, Dear ImGui, zlib, libsquish,
+# stb; CLI11's headers)
 # with emscripten from Debian's own source packages, into a prefix of its own (build/web-deps/prefix).
 # The sources come through apt-get source with a source list, package lists and cache of our own, written
 # from the machine's configured archive: the system's apt state is never touched. Nothing else is fetched
@@ -53,13 +54,9 @@ source_of() {   # source_of PACKAGE: unpacks Debian's source once; prints its fo
     dir=$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" | head -n1)
     if [ -z "$dir" ]; then
         (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only "$pkg" >/dev/null 2>&1 &&
-            dpkg-source -x --skip-patches "$(ls -t "$pkg"_*.dsc | head -n1)" >/dev/null 2>&1)
-        # Debian's patches: applied as the package builds it
+            dpkg-source -x "$(ls -t "$pkg"_*.dsc | head -n1)" >/dev/null 2>&1)   # with Debian's patches
         dir=$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" | head -n1)
-        if [ -f "$dir/debian/patches/series" ]; then
-            (cd "$dir" && QUILT_PATCHES=debian/patches quilt push -a -q >/dev/null 2>&1 ||
-                while read -r p; do [ -z "$p" ] || [[ $p == \#* ]] || patch -p1 -s -N <"debian/patches/${p%% *}" || true; done <debian/patches/series)
-        fi
+        [ -n "$dir" ] || { echo "web/deps: no source of $pkg from the archive" >&2; return 1; }
     fi
     echo "$dir"
 }
@@ -102,12 +99,29 @@ if [ ! -f "$deps/done-imgui" ]; then
     src=$(source_of imgui)
     obj=$deps/build-imgui
     mkdir -p "$obj" "$prefix/include/imgui/backends"
-    for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo backends/imgui_impl_sdl backends/imgui_impl_opengl3; do
+    for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo misc/cpp/imgui_stdlib backends/imgui_impl_sdl backends/imgui_impl_opengl3; do
         em++ -O2 -std=c++17 -I"$src" -I"$prefix/include/SDL2" -DIMGUI_IMPL_OPENGL_ES3 -c "$src/$f.cpp" -o "$obj/$(basename "$f").o"
     done
     emar rcs "$prefix/lib/libimgui.a" "$obj"/*.o
-    cp "$src"/*.h "$prefix/include/imgui/"
+    cp "$src"/*.h "$src"/misc/cpp/imgui_stdlib.h "$prefix/include/imgui/"
     cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3*.h "$prefix/include/imgui/backends/"
     touch "$deps/done-imgui"
+fi
+# stb: its pictures' reader and writer as a library, as Debian's libstb holds them.
+if [ ! -f "$deps/done-stb" ]; then
+    echo "web/deps: building stb with emscripten" >&2
+    src=$(source_of libstb)
+    mkdir -p "$deps/build-stb" "$prefix/include/stb"
+    printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include "stb_image_write.h"\n' >"$deps/build-stb/stb.c"
+    emcc -O2 -I"$src" -c "$deps/build-stb/stb.c" -o "$deps/build-stb/stb.o"
+    emar rcs "$prefix/lib/libstb.a" "$deps/build-stb/stb.o"
+    cp "$src"/stb_*.h "$prefix/include/stb/"
+    touch "$deps/done-stb"
+fi
+# CLI11 is headers only.
+if [ ! -f "$deps/done-cli11" ]; then
+    src=$(source_of cli11)
+    cp -r "$src/include/CLI" "$prefix/include/"
+    touch "$deps/done-cli11"
 fi
 echo "web/deps: libraries in $prefix" >&2
