@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/gfx/Device.h"
+#include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 
 namespace host::gfx {
@@ -24,7 +26,8 @@ struct PixelReadRing::Slots {
         GLsizeiptr size = 0;
         GLsync fence = nullptr;
         UINT width = 0, height = 0;
-        const std::uint8_t* mapped = nullptr;   // set while a sink keeps the frame
+        bool mapped = false;                // the buffer stays mapped while a sink keeps its bytes
+        std::vector<std::uint8_t> swapped;  // the frame as BGRX, where GL read it as RGBA
         std::weak_ptr<const void> kept;
     };
     std::vector<Slot> ring;
@@ -33,37 +36,43 @@ struct PixelReadRing::Slots {
 
     Slot& Oldest() { return ring[(next + ring.size() - pending) % ring.size()]; }
 
-    // Maps the oldest filled slot and hands it over; unmaps it unless the sink keeps it.
+    // Maps the oldest filled slot and hands it over; unmaps it unless the sink keeps it. An RGBA read is
+    // handed over as a BGRX copy, the buffer let go at once.
     bool Take(const Sink& sink) {
         Slot& s = Oldest();
         --pending;
-        const GLenum waited = glClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs);
+        const bool signalled = WaitFence(s.fence, kWaitNs);
         glDeleteSync(s.fence);
         s.fence = nullptr;
-        if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED) return false;
-        const auto* bytes = static_cast<const std::uint8_t*>(glMapNamedBufferRange(s.buffer, 0, s.size, GL_MAP_READ_BIT));
+        if (!signalled) return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(MapBufferForRead(s.buffer, s.size));
         if (!bytes) return false;
+        s.mapped = true;
+        if (!Caps().bgra) {
+            s.swapped.assign(bytes, bytes + s.size);
+            SwapRedBlue(s.swapped.data(), s.swapped.size() / 4);
+            if (!Unmap(s)) return false;
+            bytes = s.swapped.data();
+        }
         auto keep = std::make_shared<int>(0);
         s.kept = keep;
-        s.mapped = bytes;
         sink(FramePixels{bytes, s.width, s.height, static_cast<std::size_t>(s.width) * 4, std::move(keep)});
-        return s.kept.expired() ? Unmap(s) : true;
+        return s.kept.expired() && s.mapped ? Unmap(s) : true;
     }
 
     // Waits until no sink keeps the slot's frame, then unmaps it.
     static bool Release(Slot& s) {
-        if (!s.mapped) return true;
         const auto giveUp = std::chrono::steady_clock::now() + kKeepLimit;
         while (!s.kept.expired()) {
             if (std::chrono::steady_clock::now() > giveUp) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return Unmap(s);
+        return !s.mapped || Unmap(s);
     }
 
     static bool Unmap(Slot& s) {
-        s.mapped = nullptr;
-        return glUnmapNamedBuffer(s.buffer) == GL_TRUE;
+        s.mapped = false;
+        return UnmapBuffer(s.buffer);
     }
 };
 
@@ -98,19 +107,21 @@ bool PixelReadRing::Queue(IDirect3DDevice9* device, const Sink& sink) {
     s.width = d->BackBufferWidth();
     s.height = d->BackBufferHeight();
     const GLsizeiptr size = static_cast<GLsizeiptr>(s.width) * s.height * 4;
-    if (!s.buffer) glCreateBuffers(1, &s.buffer);
+    if (!s.buffer) s.buffer = NewBuffer();
     if (s.size != size) {
-        glNamedBufferData(s.buffer, size, nullptr, GL_STREAM_READ);
+        BufferData(s.buffer, size, nullptr, GL_STREAM_READ);
         s.size = size;
     }
     // Back-buffer rows are stored top row first (the context's origin is the upper left).
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glNamedFramebufferReadBuffer(d->BackBufferFramebuffer(), GL_COLOR_ATTACHMENT0);
+    FramebufferReadBuffer(d->BackBufferFramebuffer(), GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d->BackBufferFramebuffer());
     glBindBuffer(GL_PIXEL_PACK_BUFFER, s.buffer);
-    glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    // BGRA where the path reads it, else RGBA (every GL reads that), swapped when taken.
+    const bool bgra = Caps().bgra;
+    glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), bgra ? GL_BGRA : GL_RGBA,
+                 bgra ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     s.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);

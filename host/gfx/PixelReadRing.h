@@ -2,7 +2,8 @@
 // one of a ring of pixel-buffer objects, and is mapped and handed over once the next frame's copy has
 // been queued, by which time it is long done. Frames come out in the order they went in. A sink may keep
 // a frame's bytes past its call (to encode them on another thread without a copy): the slot stays mapped
-// until the sink lets go, and the ring waits for that before it reads into the slot again.
+// until the sink lets go, and the ring waits for that before it reads into the slot again. Where the path
+// reads no BGRA, the slot is read as RGBA and handed over as a BGRX copy, which the ring keeps the same way.
 #pragma once
 #include <cstddef>
 #include <cstdint>

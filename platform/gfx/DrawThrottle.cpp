@@ -1,5 +1,6 @@
 #include "platform/gfx/DrawThrottle.h"
 
+#include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
 
 namespace platform::gfx {
@@ -14,7 +15,7 @@ void DrawThrottle::Drawn(std::uint64_t vertices) {
     m_unfenced = 0;
     const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (m_previous) {
-        glClientWaitSync(m_previous, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        WaitFence(m_previous, GL_TIMEOUT_IGNORED);
         glDeleteSync(m_previous);
     }
     m_previous = fence;

@@ -22,6 +22,7 @@ struct GlCaps {
     bool mirrorClamp = true;       // GL_MIRROR_CLAMP_TO_EDGE
     bool borderClamp = true;       // GL_CLAMP_TO_BORDER and a border colour
     bool samplerBinding = true;    // layout(binding = N) on samplers in GLSL (4.20)
+    bool blockingWait = true;      // glClientWaitSync with a timeout (every path here; WebGL allows only 0)
 };
 
 // Asks for a path; takes effect when the context is made. Auto takes the first of 4.5, 3.3, ES 3.0 offered.

@@ -1,6 +1,8 @@
 #include "platform/gfx/GlCompat.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/gfx/GlCaps.h"
@@ -73,6 +75,31 @@ void BufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* 
 void InvalidateBuffer(GLuint buffer, GLsizeiptr size, GLenum usage) {
     if (Caps().dsa) return glInvalidateBufferData(buffer);
     BufferData(buffer, size, nullptr, usage);   // orphans the old storage just as well
+}
+
+const void* MapBufferForRead(GLuint buffer, GLsizeiptr size) {
+    if (Caps().dsa) return glMapNamedBufferRange(buffer, 0, size, GL_MAP_READ_BIT);
+    BindBufferForEdit(buffer);
+    return glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, size, GL_MAP_READ_BIT);
+}
+
+bool UnmapBuffer(GLuint buffer) {
+    if (Caps().dsa) return glUnmapNamedBuffer(buffer) == GL_TRUE;
+    BindBufferForEdit(buffer);
+    return glUnmapBuffer(GL_COPY_WRITE_BUFFER) == GL_TRUE;
+}
+
+bool WaitFence(GLsync fence, GLuint64 timeoutNs) {
+    const auto done = [](GLenum w) { return w == GL_ALREADY_SIGNALED || w == GL_CONDITION_SATISFIED; };
+    if (Caps().blockingWait) return done(glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs));
+    GLenum waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::nanoseconds(
+                                                               std::min<GLuint64>(timeoutNs, 1'000'000'000'000ull));
+    while (waited == GL_TIMEOUT_EXPIRED && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        waited = glClientWaitSync(fence, 0, 0);
+    }
+    return done(waited);
 }
 
 GLuint NewTexture(GLenum target) {

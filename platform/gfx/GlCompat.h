@@ -15,6 +15,13 @@ void BufferStorage(GLuint buffer, GLsizeiptr size);                             
 void BufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data);
 void InvalidateBuffer(GLuint buffer, GLsizeiptr size, GLenum usage);
 
+// A buffer's first `size` bytes mapped for reading (null on failure) and let go; it stays mapped between.
+const void* MapBufferForRead(GLuint buffer, GLsizeiptr size);
+bool UnmapBuffer(GLuint buffer);
+// Waits at most `timeoutNs` for `fence`, flushing first; true once it is signalled. Where a wait may not
+// block, it polls with a timeout of 0 until then.
+bool WaitFence(GLsync fence, GLuint64 timeoutNs);
+
 GLuint NewTexture(GLenum target);
 void TextureSwizzle(GLuint texture, const GLint swizzle[4]);   // nothing where swizzles are not relied on
 void TextureStorage(GLuint texture, GLsizei levels, GLenum internalFormat, GLsizei width, GLsizei height,

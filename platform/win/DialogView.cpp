@@ -3,8 +3,12 @@
 #include "platform/win/DialogView.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <string>
+
+#include "platform/gfx/GlCaps.h"
 #include "platform/win/DialogWindow.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
@@ -48,20 +52,28 @@ Uint32 WindowIdOf(const SDL_Event& e) {
     }
 }
 
-// A core context of the version the dialogs' renderer needs. The device asks for its own version when it
-// makes its context, so the requests are put back afterwards.
-SDL_GLContext MakeDialogContext(SDL_Window* window) {
+// A context of the kind the device draws on, of the version the dialogs' renderer needs: GL 3.3 core, or
+// OpenGL ES 3.0 where the device is on ES (or asked to be), or where desktop GL is not offered. The device
+// asks for its own version when it makes its context, so the requests are put back afterwards.
+SDL_GLContext MakeDialogContext(SDL_Window* window, bool* es) {
     int major = 0, minor = 0, profile = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    const bool onEs = platform::gfx::Caps().es || platform::gfx::RequestedGlPath() == platform::gfx::GlPath::Es3;
+    SDL_GLContext gl = nullptr;
+    for (const bool tryEs : {false, true}) {
+        if (gl || (onEs && !tryEs)) continue;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, tryEs ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, tryEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        gl = SDL_GL_CreateContext(window);
+        *es = tryEs;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+    if (gl) OutputDebugStringA((std::string("dialogs: GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION))).c_str());
     return gl;
 }
 
@@ -105,8 +117,8 @@ const Picture* DialogView::LastPicture(HWND dialog) const {
 DialogWindow* DialogView::Open(HWND dialog) {
     std::unique_ptr<DialogWindow> window = DialogWindow::Create(dialog);
     if (!window) return nullptr;
-    if (!m_gl) m_gl = MakeDialogContext(window->Window());
-    if (!m_gl || !window->Start(m_gl)) return nullptr;
+    if (!m_gl) m_gl = MakeDialogContext(window->Window(), &m_bGlEs);
+    if (!m_gl || !window->Start(m_gl, m_bGlEs)) return nullptr;
     m_windows.push_back(std::move(window));
     return m_windows.back().get();
 }

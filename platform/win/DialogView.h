@@ -45,6 +45,7 @@ private:
     void Close(DialogWindow& window);
 
     void* m_gl = nullptr;                      // the presenter's own GL context
+    bool m_bGlEs = false;                      // m_gl is OpenGL ES
     std::vector<std::unique_ptr<DialogWindow>> m_windows;
     bool m_bKeepPictures = false;
     BannerTexture m_banner;                    // lives in m_gl

@@ -92,7 +92,7 @@ DialogWindow::~DialogWindow() {
     DestroySdlWindow(m_window);
 }
 
-bool DialogWindow::Start(SDL_GLContext gl) {
+bool DialogWindow::Start(SDL_GLContext gl, bool es) {
     if (SDL_GL_MakeCurrent(m_window, gl) != 0) return false;
     SDL_GL_SetSwapInterval(0);   // never hold up the frame loop waiting for a retrace
     ImGuiContext* imgui = ImGui::CreateContext();
@@ -105,7 +105,7 @@ bool DialogWindow::Start(SDL_GLContext gl) {
     if (!std::filesystem::exists(kFontFile) || !io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels))
         io.Fonts->AddFontDefault();
     SetDialogStyle();
-    if (!ImGui_ImplSDL2_InitForOpenGL(m_window, gl) || !ImGui_ImplOpenGL3_Init("#version 150")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(m_window, gl) || !ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150")) {
         ImGui::DestroyContext(imgui);
         return false;
     }

@@ -27,7 +27,7 @@ public:
     DialogWindow& operator=(const DialogWindow&) = delete;
 
     // Makes the ImGui context and its backends on `gl`, a context made for any dialog window. False on failure.
-    bool Start(SDL_GLContext gl);
+    bool Start(SDL_GLContext gl, bool es);
     // True when the event was this window's: mouse, keys of the dialog manager, the rest through ImGui.
     bool TakeEvent(const SDL_Event& e);
     // Draws a frame; with `keepPicture` reads it back into Picture().

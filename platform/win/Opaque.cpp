@@ -10,7 +10,9 @@ void MakeOpaque() {
     GLint draw = 0, bits = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     if (draw != 0) return;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
+    // ES names the window's colour buffer GL_BACK, desktop GL (whose GL_BACK means both sides) GL_BACK_LEFT.
+    const GLenum back = epoxy_is_desktop_gl() ? GL_BACK_LEFT : GL_BACK;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, back, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
     if (bits == 0) return;   // nothing to blend with: X visuals of depth 24, most EGL window configs
     GLboolean mask[4];
     GLfloat clear[4];

@@ -6,51 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "PngRgb.h"
+#include "FrameCompare.h"
 #include "Run.h"
 
 namespace {
 
 constexpr int kTimes[] = {2, 12, 30, 60, 80, 84, 90, 100, 125, 131, 140, 150, 165, 178};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture Load(const std::string& path) {
-    Picture p;
-    p.rgb = ReadPngRgb(path, p.width, p.height);
-    return p;
-}
-
-struct Difference {
-    std::array<double, 3> mean{};   // per channel, in 1/255
-    double offShare = 0;             // share of pixels with a channel off by more than 4/255
-};
-
-Difference Compare(const Picture& a, const Picture& b) {
-    Difference d;
-    const std::size_t pixels = a.rgb.size() / 3;
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int delta = std::abs(a.rgb[i * 3 + c] - b.rgb[i * 3 + c]);
-            d.mean[c] += delta;
-            worst = std::max(worst, delta);
-        }
-        off += worst > 4;
-    }
-    for (double& m : d.mean) m /= static_cast<double>(pixels);
-    d.offShare = static_cast<double>(off) / static_cast<double>(pixels);
-    return d;
-}
 
 std::string ReferencePath(int t) {
     return std::string(LUMARIS_SOURCE_DIR) + "/tests/e2e/reference/frame_" + std::to_string(t) + ".png";
@@ -88,6 +55,7 @@ void ExpectReferenceFrames(const std::string& path, const std::string& versionPr
     EXPECT_TRUE(std::any_of(r.logLines.begin(), r.logLines.end(),
                             [&](const std::string& l) { return l.rfind(chosen, 0) == 0; }))
         << "no line starting \"" << chosen << "\" in the log";
+    double worst = 0;
     for (int t : kTimes) {
         const std::string shot = TempPath("ref" + std::to_string(t) + ".png");
         const Picture now = Load(shot), reference = Load(ReferencePath(t));
@@ -96,36 +64,15 @@ void ExpectReferenceFrames(const std::string& path, const std::string& versionPr
         ASSERT_EQ(now.width, 400) << "no shot at " << t << " s";
         ASSERT_EQ(now.height, 300);
         const Difference d = Compare(now, reference);
-        const double worstMean = *std::max_element(d.mean.begin(), d.mean.end());
-        const bool bSame = worstMean <= 0.5 && d.offShare <= 0.001;
+        worst = std::max(worst, *std::max_element(d.mean.begin(), d.mean.end()));
+        const bool bSame = WithinTolerance(d);
         EXPECT_TRUE(bSame) << "at " << t << " s: mean difference " << d.mean[0] << " " << d.mean[1] << " " << d.mean[2]
                            << ", " << 100.0 * d.offShare << " % of pixels off by more than 4 (kept at " << shot << ")";
         if (bSame) std::filesystem::remove(shot);
     }
+    std::printf("worst mean difference of the frames: %.4f/255\n", worst);
 }
 
-
-// Mesa told to offer no more than each path may rely on: its version, and none of the extensions whose
-// absence the path has a fallback for. Set for the run of the program only.
-class MesaOffers {
-public:
-    MesaOffers(const char* versionVariable, const char* version) : m_variable(versionVariable) {
-        setenv(versionVariable, version, 1);
-        setenv("MESA_EXTENSION_OVERRIDE",
-               "-GL_EXT_clip_control -GL_ARB_clip_control -GL_ARB_direct_state_access "
-               "-GL_EXT_texture_format_BGRA8888 -GL_EXT_read_format_bgra -GL_EXT_draw_elements_base_vertex "
-               "-GL_OES_draw_elements_base_vertex -GL_NV_polygon_mode -GL_EXT_texture_mirror_clamp_to_edge "
-               "-GL_ARB_texture_mirror_clamp_to_edge -GL_EXT_provoking_vertex -GL_ARB_provoking_vertex",
-               1);
-    }
-    ~MesaOffers() {
-        unsetenv(m_variable);
-        unsetenv("MESA_EXTENSION_OVERRIDE");
-    }
-
-private:
-    const char* m_variable;
-};
 
 TEST(ReferenceFrames, TheProductionMatchesItsReferenceFrames) { ExpectReferenceFrames("", "4.5"); }
 

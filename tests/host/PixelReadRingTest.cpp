@@ -1,5 +1,7 @@
 // The read-back ring hands frames over in the order they were presented, with their own pixels (top row
-// first, BGRX bytes), however far the ring has filled, and a frame a sink keeps stays as it was until let go.
+// first, BGRX bytes), however far the ring has filled, and a frame a sink keeps stays as it was until let go:
+// on the 4.5 context as made, and through the fallbacks of a path without BGRA reads, direct state access or
+// blocking fence waits (an RGBA read swapped into a copy, a buffer mapped through a binding, fences polled).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 
 #include "host/gfx/PixelReadRing.h"
 #include "platform/GfxTestDevice.h"
+#include "platform/gfx/GlCaps.h"
 
 namespace {
 
@@ -26,15 +29,41 @@ void Present(IDirect3DDevice9* dev, int i) {
     dev->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
+struct CapsCase {
+    const char* name;
+    bool fallbacks;
+};
+void PrintTo(const CapsCase& c, std::ostream* os) { *os << c.name; }
+
+// The context's caps for the test's lifetime, with the ring's fallbacks switched on where asked. Made after
+// the device, whose context sets the caps when it is made.
+class CapsFor {
+public:
+    explicit CapsFor(const CapsCase& c) : m_saved(platform::gfx::Caps()) {
+        platform::gfx::GlCaps caps = m_saved;
+        if (c.fallbacks) caps.bgra = caps.dsa = caps.blockingWait = false;
+        platform::gfx::SetCaps(caps);
+    }
+    ~CapsFor() { platform::gfx::SetCaps(m_saved); }
+    CapsFor(const CapsFor&) = delete;
+    CapsFor& operator=(const CapsFor&) = delete;
+
+private:
+    platform::gfx::GlCaps m_saved;
+};
+
+class PixelReadRingOn : public ::testing::TestWithParam<CapsCase> {};
+
 struct Seen {
     int red;
     std::uint8_t topBlue, bottomBlue;
 };
 
-TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
+TEST_P(PixelReadRingOn, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
     for (std::size_t depth : {1u, 3u, 8u}) {
         gfxtest::TestDevice t(64, 48);
         ASSERT_NE(t.dev, nullptr);
+        const CapsFor caps(GetParam());
         host::gfx::PixelReadRing ring(depth);
         std::vector<Seen> seen;
         auto sink = [&](const host::gfx::FramePixels& f) {
@@ -62,9 +91,10 @@ TEST(PixelReadRing, FramesComeOutInPresentationOrderWithTheirOwnPixels) {
     }
 }
 
-TEST(PixelReadRing, AKeptFrameKeepsItsPixelsUntilLetGoAndTheRingWaitsForIt) {
+TEST_P(PixelReadRingOn, AKeptFrameKeepsItsPixelsUntilLetGoAndTheRingWaitsForIt) {
     gfxtest::TestDevice t(64, 48);
     ASSERT_NE(t.dev, nullptr);
+    const CapsFor caps(GetParam());
     host::gfx::PixelReadRing ring(2);
     std::shared_ptr<const void> keep;
     const std::uint8_t* kept = nullptr;
@@ -95,5 +125,9 @@ TEST(PixelReadRing, AKeptFrameKeepsItsPixelsUntilLetGoAndTheRingWaitsForIt) {
     ASSERT_TRUE(ring.Drain(sink));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, PixelReadRingOn,
+                         ::testing::Values(CapsCase{"AsMade", false}, CapsCase{"ThroughTheFallbacks", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
