@@ -81,12 +81,16 @@ Device::~Device() {
     if (m_declaration) m_declaration->Release();
     delete m_backBuffer;
     m_context->StorageFreed(std::size_t(m_width) * m_height * (m_depth ? 8 : 4));
-    DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer] {
+    DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer, flat = m_flatIndices] {
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &color);
         glDeleteRenderbuffers(1, &depth);
         glDeleteBuffers(1, &up);
         GlContext::Get()->BufferDeleted(up);
+        if (flat) {
+            glDeleteBuffers(1, &flat);
+            GlContext::Get()->BufferDeleted(flat);
+        }
         GlContext::Get()->State().Invalidate();
     });
     if (*m_windowAlive && m_context->CurrentWindow() == m_sdl) m_context->MakeCurrent(nullptr);

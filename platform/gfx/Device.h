@@ -18,6 +18,7 @@
 #include "platform/gfx/DeviceLink.h"
 #include "platform/gfx/DrawThrottle.h"
 #include "platform/gfx/FixedUniforms.h"
+#include "platform/gfx/FlatOrder.h"
 #include "platform/gfx/VertexBuffer.h"
 
 struct SDL_Window;
@@ -137,6 +138,10 @@ private:
     const VertexLayout* CurrentLayout();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVertex, IndexBuffer* indices,
                  INT baseVertex, UINT startIndex);
+    // Where the context takes flat colours from the last vertex: draws the prepared flat draw's triangles
+    // with Direct3D's flat-colour vertex last (FlatOrder) and says true, unless the order cannot matter.
+    bool DrawInFlatOrder(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSequence& sequence,
+                         const std::uint8_t* vertices, std::size_t bytes, UINT stride, const VertexLayout& layout);
 
     GlContext* m_context;
     DeviceLinkPtr m_link;
@@ -177,6 +182,8 @@ private:
     VertexDeclaration* m_declaration = nullptr;
     GLuint m_upBuffer = 0;
     GLsizeiptr m_upSize = 0;
+    GLuint m_flatIndices = 0;           // DrawInFlatOrder's index list, and its CPU side
+    std::vector<GLuint> m_flatOrder;
 
     DrawThrottle m_throttle;
 

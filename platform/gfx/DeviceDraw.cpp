@@ -5,6 +5,7 @@
 #include "platform/gfx/D3DToGl.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/FixedFunction.h"
+#include "platform/gfx/FlatOrder.h"
 #include "platform/gfx/GlCaps.h"
 #include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlDebug.h"
@@ -161,6 +162,22 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     const VertexLayout* layout = CurrentLayout();
     if (!m_stream || !layout->Has(kAttrPosition) || layout->transformed) return D3DERR_INVALIDCALL;
     if (!PrepareDraw(*layout, indices)) return D3DERR_INVALIDCALL;
+    const std::vector<std::uint8_t>& vertices = m_stream->Shadow();
+    const std::size_t start = std::min<std::size_t>(m_streamOffset, vertices.size());
+    if (indices) {
+        const bool wide = indices->Format() == D3DFMT_INDEX32;
+        const std::size_t at = static_cast<std::size_t>(startIndex) * (wide ? 4 : 2);
+        if (at + static_cast<std::size_t>(prim.vertices) * (wide ? 4 : 2) <= indices->Shadow().size() &&
+            DrawInFlatOrder(type, primitiveCount, DrawSequence{indices->Shadow().data() + at, wide, baseVertex},
+                            vertices.data() + start, vertices.size() - start, m_streamStride, *layout)) {
+            m_throttle.Drawn(static_cast<std::uint64_t>(prim.vertices));
+            return D3D_OK;
+        }
+    } else if (DrawInFlatOrder(type, primitiveCount, DrawSequence{nullptr, false, static_cast<INT>(startVertex)},
+                               vertices.data() + start, vertices.size() - start, m_streamStride, *layout)) {
+        m_throttle.Drawn(static_cast<std::uint64_t>(prim.vertices));
+        return D3D_OK;
+    }
     if (indices) {
         const bool wide = indices->Format() == D3DFMT_INDEX32;
         const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2);
@@ -181,6 +198,24 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT startVerte
     }
     m_throttle.Drawn(static_cast<std::uint64_t>(prim.vertices));
     return D3D_OK;
+}
+
+bool Device::DrawInFlatOrder(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSequence& sequence,
+                             const std::uint8_t* vertices, std::size_t bytes, UINT stride, const VertexLayout& layout) {
+    // Effect passes and GL's own first-vertex convention need no help; unlit draws without colour inputs
+    // have one colour throughout.
+    if (Caps().provokingVertex || m_pass || m_rs[D3DRS_SHADEMODE] != D3DSHADE_FLAT) return false;
+    const bool lit = m_rs[D3DRS_LIGHTING] && layout.Has(kAttrNormal);
+    if (!lit && !layout.Has(kAttrColor0) && !layout.Has(kAttrColor1)) return false;
+    if (!FirstVertexLast(type, primitiveCount, sequence, m_flatOrder)) return false;
+    if (!lit && !ColoursVary(vertices, bytes, stride, layout, m_flatOrder)) return false;
+    if (!m_flatIndices) m_flatIndices = NewBuffer();
+    GlState& gl = m_context->State();
+    gl.ElementBuffer(gl.CurrentVertexArray(), m_flatIndices);
+    BufferData(m_flatIndices, static_cast<GLsizeiptr>(m_flatOrder.size() * sizeof(GLuint)), m_flatOrder.data(),
+               GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_flatOrder.size()), GL_UNSIGNED_INT, nullptr);
+    return true;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -219,7 +254,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     if (!layout->Has(kAttrPosition) || layout->transformed || !PrepareDraw(*layout, nullptr)) return D3DERR_INVALIDCALL;
     m_context->State().VertexBuffer(m_context->VertexArrayFor(*layout, m_layoutKey), m_upBuffer, 0,
                                     static_cast<GLsizei>(stride));
-    glDrawArrays(prim.mode, 0, prim.vertices);
+    if (!DrawInFlatOrder(type, primitiveCount, DrawSequence{}, static_cast<const std::uint8_t*>(vertices),
+                         static_cast<std::size_t>(bytes), stride, *layout))
+        glDrawArrays(prim.mode, 0, prim.vertices);
     m_throttle.Drawn(static_cast<std::uint64_t>(prim.vertices));
     return D3D_OK;
 }

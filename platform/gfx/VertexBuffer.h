@@ -21,6 +21,7 @@ public:
     GLuint Name() const { return m_buffer; }
     UINT Size() const { return static_cast<UINT>(m_shadow.size()); }
     bool Valid() const { return m_buffer != 0; }
+    const std::vector<std::uint8_t>& Shadow() const { return m_shadow; }
 
 private:
     GLuint m_buffer = 0;
@@ -34,6 +35,7 @@ public:
     VertexBuffer(DeviceLinkPtr device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     bool Valid() const { return m_buffer.Valid(); }
     GLuint Name() const { return m_buffer.Name(); }
+    const std::vector<std::uint8_t>& Shadow() const { return m_buffer.Shadow(); }
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override { return AddRefImpl(); }
@@ -56,6 +58,7 @@ public:
     bool Valid() const { return m_buffer.Valid(); }
     GLuint Name() const { return m_buffer.Name(); }
     D3DFORMAT Format() const { return m_desc.Format; }
+    const std::vector<std::uint8_t>& Shadow() const { return m_buffer.Shadow(); }
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override { return AddRefImpl(); }
