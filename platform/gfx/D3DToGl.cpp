@@ -88,6 +88,12 @@ GLenum GlBlendEquation(DWORD op) { return Find(kBlendEquations, op, GL_FUNC_ADD)
 GLenum GlCompareFunc(DWORD func) { return Find(kCompareFuncs, func, GL_ALWAYS); }
 GLenum GlWrapMode(DWORD address) { return Find(kWrapModes, address, GL_REPEAT); }
 
+GLenum GlWrapMode(DWORD address, const GlCaps& caps) {
+    if (address == D3DTADDRESS_MIRRORONCE && !caps.mirrorClamp) return GL_MIRRORED_REPEAT;
+    if (address == D3DTADDRESS_BORDER && !caps.borderClamp) return GL_CLAMP_TO_EDGE;
+    return GlWrapMode(address);
+}
+
 // Every filter from linear up (anisotropic and the quad filters) filters linearly within a level.
 GLenum GlMagFilter(DWORD magFilter) { return magFilter >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; }
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/gfx/D3D9.h"
+#include "platform/gfx/GlCaps.h"
 
 namespace platform::gfx {
 
@@ -11,6 +12,10 @@ GLenum GlBlendFactor(DWORD blend);        // D3DBLEND; default GL_ONE
 GLenum GlBlendEquation(DWORD op);         // D3DBLENDOP; default GL_FUNC_ADD
 GLenum GlCompareFunc(DWORD func);         // D3DCMPFUNC; default GL_ALWAYS
 GLenum GlWrapMode(DWORD address);         // D3DTEXTUREADDRESS; default GL_REPEAT
+// The same where the path may lack mirror-once and border addressing: mirror-once becomes a mirrored repeat
+// (the same over -1..1, the range it is meant for; a clamp to the edge matches it from 0 up only), a border
+// a clamp to the edge (the edge texels show where the border colour would).
+GLenum GlWrapMode(DWORD address, const GlCaps& caps);
 GLenum GlMagFilter(DWORD magFilter);      // D3DTEXTUREFILTERTYPE
 GLenum GlMinFilter(DWORD minFilter, DWORD mipFilter);
 

@@ -50,9 +50,10 @@ void Device::ApplySamplers() {
                                   static_cast<std::uint64_t>(s[D3DSAMP_BORDERCOLOR]) << 24;
         const GLint maxAniso = m_context->MaxSamplerAnisotropy();
         const GLuint sampler = m_context->SamplerFor(key, [s, maxAniso](GLuint id) {
-            glSamplerParameteri(id, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSU])));
-            glSamplerParameteri(id, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSV])));
-            glSamplerParameteri(id, GL_TEXTURE_WRAP_R, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSW])));
+            const GlCaps& caps = Caps();
+            glSamplerParameteri(id, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSU], caps)));
+            glSamplerParameteri(id, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSV], caps)));
+            glSamplerParameteri(id, GL_TEXTURE_WRAP_R, static_cast<GLint>(GlWrapMode(s[D3DSAMP_ADDRESSW], caps)));
             glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GlMagFilter(s[D3DSAMP_MAGFILTER])));
             glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER,
                                 static_cast<GLint>(GlMinFilter(s[D3DSAMP_MINFILTER], s[D3DSAMP_MIPFILTER])));
@@ -60,6 +61,7 @@ void Device::ApplySamplers() {
             if (maxAniso > 1 && (s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC))
                 glSamplerParameterf(id, GL_TEXTURE_MAX_ANISOTROPY,
                                     static_cast<float>(std::clamp<GLint>(static_cast<GLint>(s[D3DSAMP_MAXANISOTROPY]), 1, maxAniso)));
+            if (!caps.borderClamp) return;   // no border colour to set
             const D3DCOLORVALUE b = ColorValue(s[D3DSAMP_BORDERCOLOR]);
             const GLfloat border[4] = {b.r, b.g, b.b, b.a};
             glSamplerParameterfv(id, GL_TEXTURE_BORDER_COLOR, border);

@@ -113,7 +113,7 @@ void GlState::VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei s
     if (a.buffer == buffer && a.offset == offset && a.stride == stride) return;
     if (Caps().dsa) {
         glVertexArrayVertexBuffer(vao, 0, buffer, offset, stride);
-    } else {
+    } else if (buffer != 0) {   // attributes point into a buffer: with none bound, a pointer is a GL error
         VertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         for (const VertexAttribute& v : a.attributes) {
