@@ -110,7 +110,21 @@ void Unpack(const FormatInfo& f, const std::uint8_t* p, std::uint8_t* c) {
 }
 
 // `count` texels of `f` as RGBA8, the format's swizzle applied as sampling would.
+constexpr std::size_t kKeptConversion = 1u << 20;   // bytes of converted texels kept between uploads
+
 void ToStored(const FormatInfo& f, const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    if (f.format == D3DFMT_A8R8G8B8 || f.format == D3DFMT_X8R8G8B8) {
+        // Most texels, the videos' every frame among them: red and blue swapped, a missing alpha made 1, in a
+        // loop the compiler vectorises (the general one below is several times slower).
+        const std::uint32_t opaque = f.swizzle[3] == GL_ONE ? 0xFF000000u : 0u;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, from + 4 * i, 4);
+            v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16 | opaque;
+            std::memcpy(to + 4 * i, &v, 4);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i, from += f.blockBytes, to += 4) {
         std::uint8_t c[4];
         Unpack(f, from, c);
@@ -348,7 +362,9 @@ void TextureStore::Upload() {
             lv.dirty[f] = false;
             const auto w = static_cast<GLsizei>(lv.width), h = static_cast<GLsizei>(lv.height);
             const std::uint8_t* data = lv.data[f].data();
-            std::vector<std::uint8_t> rgba;
+            // Converted texels pass through one buffer of the uploading thread, not one made per upload; a
+            // large picture's is let go after it, so start-up's biggest texture is not held for good.
+            thread_local std::vector<std::uint8_t> rgba;
             if (m_info->compressed) {
                 rgba.resize(static_cast<std::size_t>(w) * h * 4);
                 squish::DecompressImage(rgba.data(), w, h, data, SquishFlags(m_format));
@@ -362,6 +378,7 @@ void TextureStore::Upload() {
             }
             TextureSubImage(m_texture, m_faces == 6, static_cast<GLint>(l), static_cast<GLint>(f), w, h, stored.format,
                             stored.type, data);
+            if (rgba.capacity() > kKeptConversion) std::vector<std::uint8_t>().swap(rgba);
         }
     }
     if (m_regenerate && m_glLevels > 1) GenerateMipmap(m_texture);
