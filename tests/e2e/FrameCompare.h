@@ -49,8 +49,10 @@ inline bool WithinTolerance(const Difference& d) {
     return *std::max_element(d.mean.begin(), d.mean.end()) <= 0.5 && d.offShare <= 0.001;
 }
 
-// The extensions beyond each path's version whose absence it has a fallback for. Mesa stops offering
-// GL_KHR_debug when told to remove this many, so runs that check the debug output take a shorter list.
+// The extensions beyond each path's version whose absence it has a fallback for. Some of them Mesa 22.3
+// cannot remove (it warns "cannot be disabled": the direct state access and BGRA ones, the border-clamp ones),
+// and an override naming one of those leaves out a good part of its list as well, GL_KHR_debug with it, so
+// runs that check the debug output name only extensions Mesa can remove, or none.
 constexpr const char* kWithoutExtras =
     "-GL_EXT_clip_control -GL_ARB_clip_control -GL_ARB_direct_state_access "
     "-GL_EXT_texture_format_BGRA8888 -GL_EXT_read_format_bgra -GL_EXT_draw_elements_base_vertex "
