@@ -90,6 +90,9 @@ std::size_t PicturesAhead::DecodedByWorker() const {
 }
 
 void DecodeEmbeddedPicturesAhead() {
+#ifdef __EMSCRIPTEN__
+    return;   // the page has one thread: each picture is decoded when it is loaded, as without this service
+#endif
     if (g_active) return;
     std::vector<PicturesAhead::Bytes> files;
     auto add = [&files](std::span<const res::NamedResource> table) {

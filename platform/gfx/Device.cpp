@@ -329,6 +329,20 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     return D3D_OK;
 }
 
+// The device's depth-stencil buffer as the target `surface` shares it. WebGL, unlike OpenGL and OpenGL ES,
+// calls a framebuffer whose attachments differ in size incomplete and draws nothing into it; there a target
+// of another size than the back buffer goes without depth and stencil (the image effects' passes draw
+// without them).
+static GLuint SharedDepthFor(Surface* surface, GLuint depth, UINT width, UINT height) {
+#ifdef __EMSCRIPTEN__
+    D3DSURFACE_DESC desc{};
+    if (surface && SUCCEEDED(surface->GetDesc(&desc)) && (desc.Width != width || desc.Height != height)) return 0;
+#else
+    (void)surface, (void)width, (void)height;
+#endif
+    return depth;
+}
+
 void Device::BindTargets() {
     if (m_pairFbo) {
         glDeleteFramebuffers(1, &m_pairFbo);
@@ -336,7 +350,7 @@ void Device::BindTargets() {
         m_pairFbo = 0;
     }
     if (!m_target1) {
-        m_targetFbo = m_target->Framebuffer(m_depth);
+        m_targetFbo = m_target->Framebuffer(SharedDepthFor(m_target, m_depth, m_width, m_height));
         return;
     }
     // Made afresh each time: a target's storage may have been dropped and made again since.
@@ -349,7 +363,8 @@ void Device::BindTargets() {
         else
             t->AttachColor(m_pairFbo, GL_COLOR_ATTACHMENT0 + i);
     }
-    if (m_depth) FramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, m_depth);
+    if (const GLuint depth = SharedDepthFor(m_target, m_depth, m_width, m_height))
+        FramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, depth);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     FramebufferDrawBuffers(m_pairFbo, 2, buffers);
     m_targetFbo = m_pairFbo;
@@ -385,7 +400,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     m_context->Ensure();
     // Rows are stored top row first on every surface, so rectangles need no flip. A same-size, same-format
     // copy is a plain memory copy for the driver.
-    const GLuint readFbo = from->Framebuffer(m_depth), drawFbo = to->Framebuffer(m_depth);
+    const GLuint readFbo = from->Framebuffer(SharedDepthFor(from, m_depth, m_width, m_height)),
+                 drawFbo = to->Framebuffer(SharedDepthFor(to, m_depth, m_width, m_height));
     GlState& gl = m_context->State();
     gl.Scissor(false);   // blits keep to the scissor box
     m_rasterDirty = true;

@@ -40,8 +40,10 @@ struct ContextKind {
 
 // Tried in this order by the automatic choice; a path asked for by name tries its own kind alone.
 constexpr ContextKind kKinds[] = {
+#ifndef __EMSCRIPTEN__   // a page's canvas offers WebGL 2 only, which is OpenGL ES 3.0
     {GlPath::Gl45, 4, 5, SDL_GL_CONTEXT_PROFILE_CORE},
     {GlPath::Gl33, 3, 3, SDL_GL_CONTEXT_PROFILE_CORE},
+#endif
     {GlPath::Es3, 3, 0, SDL_GL_CONTEXT_PROFILE_ES},
 };
 

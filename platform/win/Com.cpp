@@ -3,7 +3,9 @@
 #include "platform/av/DShow.h"
 #include "platform/av/FilterGraph.h"
 
+#ifndef __EMSCRIPTEN__
 #include <gst/gst.h>
+#endif
 
 #include "platform/dom/DomDocument.h"
 
@@ -25,6 +27,9 @@ constexpr ComClass kClasses[] = {
 }  // namespace platform::win
 
 HRESULT CoInitialize(LPVOID) {
+#ifdef __EMSCRIPTEN__
+    return S_OK;   // the browser's graphs need no media library
+#else
     // GStreamer stands behind the media graphs; initialising it twice is harmless.
     GError* error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
@@ -38,6 +43,7 @@ HRESULT CoInitialize(LPVOID) {
         gst_object_unref(pDecoder);
     }
     return S_OK;
+#endif
 }
 
 void CoUninitialize() {}

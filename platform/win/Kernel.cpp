@@ -7,6 +7,9 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/win/Platform.h"
 #include "platform/win/Windows.h"
@@ -43,7 +46,13 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+#ifdef __EMSCRIPTEN__
+    emscripten_sleep(milliseconds);   // the page has one thread: a blocking wait would freeze it
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+#endif
+}
 
 void ExitProcess(UINT exitCode) {
     std::fflush(nullptr);

@@ -2,6 +2,9 @@
 // messages, key presses become WM_KEYDOWN/WM_KEYUP with virtual-key codes, TranslateMessage adds WM_CHAR,
 // and at most one WM_MOUSEMOVE of a window waits between its button messages.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -214,9 +217,10 @@ bool g_videoRefused = false;   // said once; asking again would say it again
 
 bool EnsureVideo() {
     if (g_videoUp) return true;
+    const char* asked = Set("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : nullptr;
+#ifndef __EMSCRIPTEN__   // the page's canvas is the display, and there is no compositor to ask
     if (!g_headless && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) g_headless = g_noDisplay = true;
     if (!g_headless && g_videoRefused) return false;
-    const char* asked = Set("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : nullptr;
     // SDL goes to Wayland when asked to, or when there is no X display to try first.
     if (!g_headless && (SameName(asked, "wayland") || (!asked && !Set("DISPLAY"))) &&
         AskWaylandForSeat() == WaylandSeat::Missing) {
@@ -224,6 +228,7 @@ bool EnsureVideo() {
         g_videoRefused = true;
         return false;
     }
+#endif
     if (g_headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -437,6 +442,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT removeMsg) {
+#ifdef __EMSCRIPTEN__
+    // The page's loops are the program's own loops, unwound by ASYNCIFY: each pass hands the browser its
+    // turn, which shows the frame drawn and delivers the input events Pump then reads.
+    emscripten_sleep(0);
+#endif
     AdvanceFixedClock();
     if (g_queue.empty()) Pump();
     // Dialogs are painted as the message loop runs, as on Windows; clicks come back as posted WM_COMMAND.
