@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The browser build: installs emscripten (Debian's, 3.1.6) when it is missing, builds the libraries from
-# Debian's sources (web/deps.sh) and then the program's code with emscripten in build/web-lib.
-# So far this builds the system's subsystems (core to app) and the platform's document and resource parts
-# for WebAssembly; the platform's browser backends (windows on SDL's emscripten driver, the device on
-# WebGL 2, music on Web Audio, the videos through stb_image) and the page in build/web/ are not written
-# yet, and the script says so and ends with 1 rather than leave a folder that does not play.
+# Debian's sources (web/deps.sh), the native tools that make the assets (in LUMARIS_NATIVE_BUILD, build/test
+# by default) and then the program with emscripten in build/web-lib, which leaves the static folder
+# build/web/ (index.html, lumaris.js, lumaris.wasm and lumaris.data with the resources, music and videos).
+# web/serve.sh serves it. The page plays the demo on WebGL 2; the music is silent and the television shows
+# no video yet (the console says both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,11 +19,15 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 export NODE_PATH=/usr/share/nodejs   # Debian's emcc finds its node modules (acorn) only there
 web/deps.sh
+# The assets come from native generators: their targets alone, in a native build folder.
+native=${LUMARIS_NATIVE_BUILD:-$root/build/test}
+[ -f "$native/CMakeCache.txt" ] ||
+    cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$native.configure.log" 2>&1 ||
+    { cat "$native.configure.log" >&2; exit 1; }
+cmake --build "$native" -j "${WEB_JOBS:-6}" --target lumaris_pictures lumaris_skies lumaris_meshes lumaris_music lumaris_videos
 out=$root/build/web-lib
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMARIS_WERROR=ON \
-    -DLUMARIS_WEB_PREFIX="$root/build/web-deps/prefix" >"$out.configure.log" 2>&1 ||
+    -DLUMARIS_WEB_PREFIX="$root/build/web-deps/prefix" -DLUMARIS_NATIVE_BUILD="$native" >"$out.configure.log" 2>&1 ||
     { cat "$out.configure.log" >&2; exit 1; }
 cmake --build "$out" -j "${WEB_JOBS:-6}"
-echo "web/build: the subsystems are built for WebAssembly in build/web-lib; the page (build/web/) is not:" \
-     "the platform's browser backends are not written yet" >&2
-exit 1
+echo "web/build: the page is in build/web/ (web/serve.sh serves it)" >&2

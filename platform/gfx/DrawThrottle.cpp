@@ -10,6 +10,10 @@ DrawThrottle::~DrawThrottle() {
 }
 
 void DrawThrottle::Drawn(std::uint64_t vertices) {
+#ifdef __EMSCRIPTEN__
+    (void)vertices;
+    return;   // WebGL cannot wait on a fence (its longest wait is 0): the browser paces the page's drawing
+#endif
     m_unfenced += vertices;
     if (m_unfenced < kVerticesPerFence) return;
     m_unfenced = 0;
