@@ -43,8 +43,8 @@ target_link_libraries(lumaris_platform PRIVATE web_pugixml web_SDL2 web_imgui we
 # The native services beside the platform, less the GStreamer ones (the encoder for captures, the music's
 # peaks for the panel's waveform): the browser build captures nothing.
 file(GLOB_RECURSE host_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
-list(FILTER host_srcs EXCLUDE REGEX "/host/av/")
-list(APPEND host_srcs ${CMAKE_SOURCE_DIR}/web/host/NativeOnly.cpp)
+list(FILTER host_srcs EXCLUDE REGEX "/host/av/[^/]*$")
+list(APPEND host_srcs ${CMAKE_SOURCE_DIR}/host/av/web/NativeOnly.cpp)
 add_library(lumaris_host STATIC ${host_srcs})
 target_include_directories(lumaris_host PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(lumaris_host SYSTEM PRIVATE ${CMAKE_SOURCE_DIR}/web/include ${prefix}/include
