@@ -103,6 +103,8 @@ target_link_libraries(lumaris PRIVATE lumaris_app web_cli11 web_pugixml web_SDL2
 foreach(m Lumaris.mp3 fight1.avi fight2.avi)
   list(APPEND embed_flags "SHELL:--preload-file ${LUMARIS_NATIVE_BUILD}/bin/${m}@/${m}")
 endforeach()
+# LUMARIS_WEB_LINK_EXTRA: more link flags for a look inside, e.g. -sASSERTIONS=1;-sEXCEPTION_DEBUG=1;--profiling-funcs
+set(LUMARIS_WEB_LINK_EXTRA "" CACHE STRING "extra emscripten link flags")
 target_link_options(lumaris PRIVATE ${embed_flags} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sEXIT_RUNTIME=1 ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
