@@ -53,13 +53,7 @@ target_compile_options(lumaris_host PRIVATE ${LUMARIS_WARNINGS})
 target_link_libraries(lumaris_host PUBLIC lumaris_platform)
 
 include(cmake/Subsystem.cmake)
-lumaris_subsystem(core DEPENDS lumaris_platform)
-lumaris_subsystem(script DEPENDS lumaris_core)
-lumaris_subsystem(media DEPENDS lumaris_core)
-lumaris_subsystem(render DEPENDS lumaris_core lumaris_script)
-lumaris_subsystem(fx DEPENDS lumaris_render lumaris_media)
-lumaris_subsystem(demo DEPENDS lumaris_fx)
-lumaris_subsystem(app DEPENDS lumaris_demo lumaris_host)
+include(cmake/Layers.cmake)
 target_link_libraries(lumaris_app PRIVATE web_cli11)
 
 # The embedded resources: the same catalogue, with the generated assets of a native build's tools

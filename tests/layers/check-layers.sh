@@ -40,7 +40,7 @@ while IFS=: read -r file line text; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"host/' --include='*.h' --include='*.cpp' . |
     sed 's#^\./##' || true)
 # Only the program's library links the host services' one.
-if grep -nE 'lumaris_subsystem\((core|script|media|render|fx|demo)\b.*lumaris_host' CMakeLists.txt; then bad=1; fi
+if grep -nE 'lumaris_subsystem\((core|script|media|render|fx|demo)\b.*lumaris_host' cmake/Layers.cmake; then bad=1; fi
 # Libraries that link one way never need rescanning.
 if grep -rn 'LINK_GROUP' --exclude-dir=build --include=CMakeLists.txt --include='*.cmake' . ; then bad=1; fi
 exit $bad
