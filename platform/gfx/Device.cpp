@@ -265,6 +265,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     MakeCurrent();
     m_context->Flush();
     ++m_presents;
+    platform::win::FramePresented();
     // Headless, the window is an off-screen surface nobody sees: the back buffer, which shots and captures
     // read, is the whole picture, and copying it out would cost a full-screen pass a frame.
     if (!m_sdl || !*m_windowAlive || platform::win::IsHeadless()) return D3D_OK;

@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <thread>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include "platform/win/Platform.h"
+#include "platform/win/WindowImpl.h"
 #include "platform/win/Windows.h"
 
 namespace platform::win {
@@ -47,11 +44,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 void Sleep(DWORD milliseconds) {
-#ifdef __EMSCRIPTEN__
-    emscripten_sleep(milliseconds);   // the page has one thread: a blocking wait would freeze it
-#else
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-#endif
+    platform::win::SleepGivingBrowserTurn(milliseconds);   // the page has one thread: a blocking wait would freeze it
 }
 
 void ExitProcess(UINT exitCode) {

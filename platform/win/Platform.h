@@ -19,6 +19,13 @@ bool NoDisplayFound();
 void SetFixedStep(std::int64_t nanoseconds);
 bool IsFixedStep();
 
+// The device presented a frame, shown or (headless) only drawn: in the page, the frame loop's next poll
+// waits for the browser's next frame, once per frame.
+void FramePresented();
+// Time the page's one thread has handed to the browser so far, in nanoseconds (always 0 natively): the
+// program draws nothing meanwhile, so a frame's timing may leave it out.
+std::int64_t TimeGivenToBrowserNs();
+
 // SDL's video subsystem, started once on first use.
 bool EnsureVideo();
 

@@ -2,9 +2,6 @@
 // messages, key presses become WM_KEYDOWN/WM_KEYUP with virtual-key codes, TranslateMessage adds WM_CHAR,
 // and at most one WM_MOUSEMOVE of a window waits between its button messages.
 #include <SDL.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -229,8 +226,15 @@ bool EnsureVideo() {
         return false;
     }
 #endif
+#ifndef __EMSCRIPTEN__   // headless, the page's canvas is still the surface, only nothing is shown on it
     if (g_headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+#endif
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#ifdef __EMSCRIPTEN__
+    // SDL's swap would give the browser a turn of its own, a zero timeout in the middle of each frame: the
+    // frame loop gives it one per frame, at its poll (BrowserTurn.cpp).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#endif
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     std::string what = "SDL's video did not start", reason = g_videoUp ? "" : SDL_GetError();
     const char* driver = g_videoUp && !g_headless ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -442,11 +446,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT removeMsg) {
-#ifdef __EMSCRIPTEN__
-    // The page's loops are the program's own loops, unwound by ASYNCIFY: each pass hands the browser its
-    // turn, which shows the frame drawn and delivers the input events Pump then reads.
-    emscripten_sleep(0);
-#endif
+    GiveBrowserTurnAtPoll();
     AdvanceFixedClock();
     if (g_queue.empty()) Pump();
     // Dialogs are painted as the message loop runs, as on Windows; clicks come back as posted WM_COMMAND.

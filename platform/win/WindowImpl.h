@@ -49,6 +49,10 @@ void DestroySdlWindow(SDL_Window* window);
 // ImGui blends alpha as (1, 1 - source alpha) over a face cleared to alpha 1.)
 void MakeOpaque();
 
+// The browser's turn (BrowserTurn.cpp): PeekMessageA gives it at each poll, Sleep while it sleeps.
+void GiveBrowserTurnAtPoll();
+void SleepGivingBrowserTurn(unsigned milliseconds);
+
 // The seats of the compositor at WAYLAND_DISPLAY (wayland-0 when unset).
 enum class WaylandSeat { NoCompositor, Missing, Present };
 WaylandSeat AskWaylandForSeat();
