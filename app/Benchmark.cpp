@@ -84,6 +84,7 @@ std::unique_ptr<CBenchmark> CBenchmark::FromOptions() {
     if (!g_Options.bBenchmark) return nullptr;
     std::unique_ptr<CBenchmark> pBenchmark(new CBenchmark());
     pBenchmark->m_tLastEnd = std::chrono::steady_clock::now();
+    pBenchmark->m_iGivenNs = platform::win::TimeGivenToBrowserNs();
     g_pActiveBenchmark = pBenchmark.get();
     static const bool bHooked = std::atexit(FinishAtExit) == 0;
     (void)bHooked;
@@ -109,8 +110,13 @@ void CBenchmark::EndFrame(const CStageTimes& stages) {
     host::gfx::FinishGpuWork(GetDevice());
     const auto tNow = std::chrono::steady_clock::now();
     if (m_fStartupSeconds < 0) m_fStartupSeconds = host::os::SecondsSinceProcessStart();
-    const double fMs = std::chrono::duration<double, std::milli>(tNow - m_tLastEnd).count();
+    // In the page the frame loop waits for the browser's frame at each pass; the frame is what the program
+    // spends, as natively, where no time is given away.
+    const std::int64_t iGivenNs = platform::win::TimeGivenToBrowserNs();
+    const double fMs = std::chrono::duration<double, std::milli>(tNow - m_tLastEnd).count() -
+                       static_cast<double>(iGivenNs - m_iGivenNs) * 1e-6;
     m_tLastEnd = tNow;
+    m_iGivenNs = iGivenNs;
     const CDemo::EScene eScene = CDemo::ChooseScene(GetDemoTime());
     if (eScene != CDemo::SCENE_END) {
         if (m_bProfiled) {

@@ -1,5 +1,6 @@
 // The frame-time benchmark: headless, on the fixed frame step, over the production or --start/--until.
-// Each frame is timed from the end of the one before to the moment the GPU has finished it, and counted
+// Each frame is timed from the end of the one before to the moment the GPU has finished it, less any time
+// the page waited for the browser in between (the GPU had finished before it), and counted
 // for the scene its demo time falls in. The report (a table and one JSON line on stdout) is printed when
 // the run ends, however it ends: range, production end (an exit hook), or Ctrl+C. Every fourth frame is
 // profiled stage by stage (finishing the GL queue at each stage boundary, which stops llvmpipe from
@@ -7,6 +8,7 @@
 // per stage, and the frame statistics come from the others, so the profile does not slow what they measure.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,7 @@ private:
     bool m_bProfiled = false;                     // this frame
     CStageTotals m_stages[kScenes];
     std::chrono::steady_clock::time_point m_tLastEnd;
+    std::int64_t m_iGivenNs = 0;     // the time given to the browser (in the page) at m_tLastEnd
     double m_fStartupSeconds = -1;   // until the first frame is done
     bool m_bFinished = false;
     bool m_bWritten = false;

@@ -3,6 +3,9 @@
 // system, and whether standard error is a terminal.
 #include <malloc.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <csignal>
 #include <ctime>
@@ -24,6 +27,10 @@ void OnInterrupt(int signal) {
 }  // namespace
 
 double SecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    // The page's clock starts when the browser began to load it: its age counts the download too.
+    return emscripten_get_now() / 1000.0;
+#else
     // Field 22 of /proc/self/stat: start time in clock ticks after boot. The command name (field 2) may
     // hold blanks, so counting starts after its closing parenthesis.
     std::ifstream in("/proc/self/stat");
@@ -37,6 +44,7 @@ double SecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - started;
+#endif
 }
 
 void ReturnLargeBlocksWhenFreed() {
