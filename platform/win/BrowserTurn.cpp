@@ -1,8 +1,9 @@
 // The page's one thread shares its time with the browser: the program's loops are its own, unwound by
 // ASYNCIFY where they poll or sleep. A poll after a presented frame waits for the browser's next frame
 // (requestAnimationFrame): the browser shows the frame, delivers the input events the poll then reads, and
-// paces the loop at the display's rate. A loop that neither presents nor sleeps still gives the browser a
-// turn at each poll, so the page never freezes. Natively nothing waits.
+// paces the loop at the display's rate. A sleep is a turn too, one that lasts to the browser's next frame
+// when a frame waits to be shown. A loop that neither presents nor sleeps still gives the browser a turn at
+// each poll, so the page never freezes. Natively nothing waits.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #else
@@ -53,7 +54,14 @@ void GiveBrowserTurnAtPoll() {
 
 void SleepGivingBrowserTurn(unsigned milliseconds) {
 #ifdef __EMSCRIPTEN__
-    GiveTurn([milliseconds] { emscripten_sleep(milliseconds); });
+    // With a frame presented since the browser's last turn, the sleep lasts until the browser's next frame
+    // at least, so a loop that presents and sleeps (a modal dialog's) draws once per frame shown.
+    GiveTurn([milliseconds] {
+        const double end = emscripten_get_now() + milliseconds;
+        if (g_presents != g_presentsSeen) WaitForBrowserFrame();
+        const double left = end - emscripten_get_now();
+        if (left > 0) emscripten_sleep(static_cast<unsigned>(left + 0.5));
+    });
     g_turnSincePoll = true;
 #else
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

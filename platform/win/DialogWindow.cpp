@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/win/DialogUnits.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
 namespace platform::win {
@@ -199,6 +200,7 @@ void DialogWindow::Draw(BannerTexture& banner, bool keepPicture) {
             std::swap_ranges(p.rgba.begin() + y * row, p.rgba.begin() + (y + 1) * row, p.rgba.begin() + (dh - 1 - y) * row);
     }
     SDL_GL_SwapWindow(m_window);
+    FramePresented();
 }
 
 }  // namespace platform::win
