@@ -133,7 +133,8 @@ async function frames() {
           figures[kind][s.name].push(sceneMean(report, s.name));
           startup[kind].push(report.startup_s);
           if (ff !== null) firstFrame[kind].push(ff / 1000);
-          console.error(`round ${r + 1} ${kind} ${s.name}: page ${fmt(sceneMean(report, s.name))} ms` +
+          const frameCount = (report.scenes.find((x) => x.scene === s.name) || {}).frames;
+          console.error(`round ${r + 1} ${kind} ${s.name}: page ${fmt(sceneMean(report, s.name))} ms (${frameCount} frames)` +
             (kind === 'llvmpipe' ? `, native ${fmt(figures.native[s.name].at(-1))} ms` : ''));
         }
       }
