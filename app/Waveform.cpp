@@ -5,11 +5,19 @@
 
 #include "host/av/AudioPeaks.h"
 
+#ifdef __EMSCRIPTEN__
+// The page has one thread (a std::thread would throw there): the peaks are read at once.
+CWaveform::CWaveform(const std::string& strFile) {
+    m_Peaks = host::av::ReadAudioPeaks(strFile, kSliceSeconds, &m_bStop);
+    m_bReady.store(true, std::memory_order_release);
+}
+#else
 CWaveform::CWaveform(const std::string& strFile)
     : m_Thread([this, strFile] {
           m_Peaks = host::av::ReadAudioPeaks(strFile, kSliceSeconds, &m_bStop);
           m_bReady.store(true, std::memory_order_release);
       }) {}
+#endif
 
 CWaveform::~CWaveform() {
     m_bStop.store(true, std::memory_order_relaxed);

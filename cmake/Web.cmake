@@ -94,6 +94,11 @@ target_include_directories(lumaris PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(lumaris PRIVATE ${LUMARIS_WARNINGS})
 target_link_libraries(lumaris PRIVATE lumaris_app web_cli11 web_pugixml web_SDL2 web_imgui web_stb
   web_meshoptimizer web_squish web_z)
+# The dialogs' font, where the native dialogs find it, when the machine has it (else ImGui's own).
+set(dialog_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(EXISTS ${dialog_font})
+  list(APPEND embed_flags "SHELL:--preload-file ${dialog_font}@${dialog_font}")
+endif()
 foreach(m Lumaris.mp3 fight1.avi fight2.avi)
   list(APPEND embed_flags "SHELL:--preload-file ${LUMARIS_NATIVE_BUILD}/bin/${m}@/${m}")
 endforeach()

@@ -14,10 +14,17 @@
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/StateTables.h"
 #include "platform/gfx/Texture.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
 namespace platform::gfx {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+Device* g_shownDevice = nullptr;   // the device whose back buffer the page's canvas shows last
+}
+#endif
 
 Device* Device::Create(IDirect3D9* d3d, HWND window, const D3DPRESENT_PARAMETERS& parameters) {
     const GlOperation op("CreateDevice");
@@ -59,13 +66,22 @@ Device::Device(IDirect3D9* d3d, HWND window, SDL_Window* sdl, const D3DPRESENT_P
             *alive = false;
             if (previous) previous();
         };
-        if (!parameters.Windowed && m_sdl && !platform::win::IsHeadless())
+        if (!parameters.Windowed && m_sdl && !platform::win::IsHeadless()) {
+#ifdef __EMSCRIPTEN__
+            // The page asks the browser to show its canvas on the whole screen; the canvas keeps its size.
+            platform::win::RequestPageFullscreen(true);
+#else
             SDL_SetWindowFullscreen(m_sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+#endif
+        }
     }
     SetDefaults();
 }
 
 Device::~Device() {
+#ifdef __EMSCRIPTEN__
+    if (g_shownDevice == this) g_shownDevice = nullptr;
+#endif
     const GlOperation op("Release");
     m_link->device = nullptr;
     for (auto& t : m_textures)
@@ -269,9 +285,24 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // Headless, the window is an off-screen surface nobody sees: the back buffer, which shots and captures
     // read, is the whole picture, and copying it out would cost a full-screen pass a frame.
     if (!m_sdl || !*m_windowAlive || platform::win::IsHeadless()) return D3D_OK;
+    ShowBackBuffer();
+    return D3D_OK;
+}
+
+#ifdef __EMSCRIPTEN__
+bool PresentLastFrameAgain() {
+    Device* d = g_shownDevice;
+    if (!d) return false;
+    d->ShowBackBuffer();
+    return true;
+}
+#endif
+
+void Device::ShowBackBuffer() {
+    MakeCurrent();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_sdl, &w, &h);
-    if (w <= 0 || h <= 0) return D3D_OK;
+    if (w <= 0 || h <= 0) return;
     const PresentArea a = PresentAreaFor(m_width, m_height, w, h, !m_parameters.Windowed);
     const int x0 = a.x, y0 = a.y, x1 = a.x + a.width, y1 = a.y + a.height;
     GlState& gl = m_context->State();
@@ -288,11 +319,15 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // Window rows count from the bottom: the top row of the back buffer goes to the top of the window.
     glBlitFramebuffer(0, 0, static_cast<GLint>(m_width), static_cast<GLint>(m_height), x0, h - y0,
                            x1, h - y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+#ifdef __EMSCRIPTEN__
+    // The page has one canvas: the dialogs are drawn over each frame it shows.
+    g_shownDevice = this;
+    platform::win::PaintDialogsOverFrame();
+#endif
     // The blit copies the back buffer's alpha, which the scenes leave anywhere from 0 to 1; the back buffer
     // itself keeps it.
     platform::win::MakeOpaque();
     SDL_GL_SwapWindow(m_sdl);
-    return D3D_OK;
 }
 
 // ---- targets ------------------------------------------------------------------------------------

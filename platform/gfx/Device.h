@@ -47,6 +47,10 @@ struct PresentArea {
 };
 PresentArea PresentAreaFor(UINT backWidth, UINT backHeight, int clientWidth, int clientHeight, bool keepAspect);
 
+// In the page: shows the last presented frame again (with the dialogs over it, drawn anew), for the times
+// the dialogs change while no frame comes. False before any frame.
+bool PresentLastFrameAgain();
+
 class Device final : public IDirect3DDevice9, RefCounted {
 public:
     // Makes the device for `window` (null: no window, nothing is shown). Null if GL cannot be had.
@@ -77,6 +81,8 @@ public:
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const RGNDATA* dirty) override;
+    // Present's part on a window: the back buffer into the window's client area, then the swap.
+    void ShowBackBuffer();
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;

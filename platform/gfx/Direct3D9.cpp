@@ -1,5 +1,8 @@
 // The Direct3D object: the display's modes, the adapter's identity and device creation.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +29,26 @@ bool HasDisplay() {
            std::strcmp(driver, "dummy") != 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's modes are the canvas sizes it offers: those of the list that fit the browser's viewport, and
+// the viewport itself; the smallest of the list when none fits.
+std::vector<D3DDISPLAYMODE> PageModes() {
+    const UINT w = static_cast<UINT>(std::max(0, EM_ASM_INT({ return window.innerWidth | 0; })));
+    const UINT h = static_cast<UINT>(std::max(0, EM_ASM_INT({ return window.innerHeight | 0; })));
+    std::vector<D3DDISPLAYMODE> modes;
+    for (const D3DDISPLAYMODE& m : kHeadlessModes)
+        if (m.Width <= w && m.Height <= h && (m.Width != w || m.Height != h)) modes.push_back(m);
+    if (w >= 160 && h >= 120) modes.push_back({w, h, 60, D3DFMT_X8R8G8B8});
+    if (modes.empty()) modes.push_back(kHeadlessModes[0]);
+    return modes;
+}
+#endif
+
 std::vector<D3DDISPLAYMODE> DisplayModes() {
     std::vector<D3DDISPLAYMODE> modes;
+#ifdef __EMSCRIPTEN__
+    if (!platform::win::IsHeadless()) return PageModes();
+#endif
     if (!HasDisplay()) return {std::begin(kHeadlessModes), std::end(kHeadlessModes)};
     const int n = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < n; ++i) {

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "platform/win/DialogView.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/win/web/CanvasDialogs.h"
+#endif
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
@@ -21,7 +24,11 @@ std::vector<HWND> g_dialogs;
 DialogPresenter* ActivePresenter() {
     if (g_presenter || g_presenterTried) return g_presenter;
     g_presenterTried = true;
+#ifdef __EMSCRIPTEN__
+    if (CanShowDialogs()) g_presenter = CanvasDialogs::Create().release();
+#else
     if (CanShowDialogs()) g_presenter = DialogView::Create().release();
+#endif
     return g_presenter;
 }
 
@@ -135,6 +142,9 @@ void PaintDialogs() {
         ActivePresenter();
     }
     if (g_presenter) g_presenter->Frame();
+}
+void PaintDialogsOverFrame() {
+    if (g_presenter) g_presenter->OverFrame();
 }
 bool IsDialogWindow(HWND w) { return IsDialog(w); }
 void DestroyDialog(HWND w) { FreeDialog(w); }

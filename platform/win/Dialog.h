@@ -121,6 +121,7 @@ struct DialogPresenter {
     virtual void Frame() = 0;               // draws every visible dialog, turns input into posted WM_COMMAND
     virtual void DialogGone(HWND) {}        // the dialog is freed: drop whatever shows it
     virtual void DialogMoved(HWND) {}       // SetWindowPos gave the dialog another place
+    virtual void OverFrame() {}             // a frame was just put in a window the dialogs are drawn in
 };
 // Installs a presenter (null: none). Without one, the first dialog to be shown on a window system starts the
 // ImGui presenter (DialogView.h); headless, nothing is drawn.
@@ -133,6 +134,9 @@ void SetModalAutoCommand(WPARAM command);
 bool CanShowDialogs();
 // Called by PeekMessageA: draws the visible dialogs (the presenter paces itself).
 void PaintDialogs();
+// Called by Present where the dialogs share the render window (the page's one canvas): draws them over the
+// frame just put there.
+void PaintDialogsOverFrame();
 // Dialogs alive, in creation order.
 const std::vector<HWND>& AllDialogs();
 

@@ -136,10 +136,11 @@ void SetDialogArea(HWND dialog, DialogArea* area, int width, int height) {
 
 namespace {
 
-// Inside the dialog's ImGui window, after the controls.
-void DrawDialogArea(const DialogState& state) {
+// Inside the dialog's ImGui window, after the controls; `base` is where the dialog's client area starts in
+// that window.
+void DrawDialogArea(const DialogState& state, ImVec2 base) {
     if (!state.canvas) return;
-    const ImVec2 local(0.0f, static_cast<float>(DialogUnitsToPixelsY(state.tpl->height)));
+    const ImVec2 local(base.x, base.y + static_cast<float>(DialogUnitsToPixelsY(state.tpl->height)));
     const ImVec2 window = ImGui::GetWindowPos();
     const ImVec2 origin(window.x + local.x, window.y + local.y);
     const float w = static_cast<float>(state.canvasWidth), h = static_cast<float>(state.canvasHeight);
@@ -156,15 +157,23 @@ void PostCommand(HWND dialog, int id, UINT code) {
 }
 
 bool DialogControls::Draw(HWND dialog, BannerTexture& banner) {
-    DialogState* state = DialogOf(dialog);
-    if (!state) return false;
-    bool again = false;
+    if (!DialogOf(dialog)) return false;
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    const bool again = DrawInWindow(dialog, banner);
+    ImGui::End();
+    return again;
+}
+
+bool DialogControls::DrawInWindow(HWND dialog, BannerTexture& banner) {
+    DialogState* state = DialogOf(dialog);
+    if (!state) return false;
+    bool again = false;
+    const ImVec2 base = ImGui::GetCursorStartPos();
     const float font = ImGui::GetFontSize();
     for (const ControlTemplate& t : state->tpl->controls) {
         ControlState* cs = t.id >= 0 && state->controls.count(t.id) ? &state->controls[t.id] : nullptr;
@@ -178,13 +187,13 @@ bool DialogControls::Draw(HWND dialog, BannerTexture& banner) {
                   m_lists,
                   again};
         ImGui::PushID(&t);
-        ImGui::SetCursorPos(ImVec2(static_cast<float>(DialogUnitsToPixelsX(t.x)), static_cast<float>(DialogUnitsToPixelsY(t.y))));
+        ImGui::SetCursorPos(ImVec2(base.x + static_cast<float>(DialogUnitsToPixelsX(t.x)),
+                                   base.y + static_cast<float>(DialogUnitsToPixelsY(t.y))));
         for (const Drawer& d : kDrawers)
             if (d.kind == t.kind) d.draw(c);
         ImGui::PopID();
     }
-    DrawDialogArea(*state);
-    ImGui::End();
+    DrawDialogArea(*state, base);
     return again;
 }
 

@@ -17,6 +17,9 @@ public:
     // Inside an ImGui frame of the dialog's window, with the dialogs' GL context current. True when the
     // next frame should come at once: a list box is still being scrolled.
     bool Draw(HWND dialog, BannerTexture& banner);
+    // The same inside the current ImGui window, which the caller began and ends: the template's places
+    // count from where the window's content starts (under a title bar, if it has one).
+    bool DrawInWindow(HWND dialog, BannerTexture& banner);
 
     // A list box's lines and top index as last scrolled to, and frames still to scroll (ImGui clamps a
     // scroll with the last frame's content size, so it is repeated once).

@@ -15,8 +15,6 @@
 namespace platform::win {
 namespace {
 
-constexpr float kFontPixels = 11.0f;
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const ImVec4 kFace{0.94f, 0.94f, 0.94f, 1.0f};   // the dialog background
 
 const ControlTemplate* DefaultButton(const DialogTemplate& t) {
@@ -103,7 +101,7 @@ bool DialogWindow::Start(SDL_GLContext gl, bool es) {
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     // A proportional font near the templates' 8-point one; ImGui's own where it is not installed.
-    if (!std::filesystem::exists(kFontFile) || !io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels))
+    if (!std::filesystem::exists(kDialogFontFile) || !io.Fonts->AddFontFromFileTTF(kDialogFontFile, kDialogFontPixels))
         io.Fonts->AddFontDefault();
     SetDialogStyle();
     if (!ImGui_ImplSDL2_InitForOpenGL(m_window, gl) || !ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150")) {

@@ -25,6 +25,8 @@ void FramePresented();
 // Time the page's one thread has handed to the browser so far, in nanoseconds (always 0 natively): the
 // program draws nothing meanwhile, so a frame's timing may leave it out.
 std::int64_t TimeGivenToBrowserNs();
+// In the page: asks the browser to show the canvas on the whole screen, or to leave full screen.
+void RequestPageFullscreen(bool on);
 
 // SDL's video subsystem, started once on first use.
 bool EnsureVideo();

@@ -34,8 +34,39 @@ bool Alive(HWND hwnd) { return std::find(g_windows.begin(), g_windows.end(), hwn
 HWND WindowOfId(Uint32 id) {
     for (HWND w : g_windows)
         if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+#ifdef __EMSCRIPTEN__
+    // The page has one canvas: an event another SDL window reports for it (the GL context's own) is the
+    // newest window's.
+    for (auto w = g_windows.rbegin(); w != g_windows.rend(); ++w)
+        if ((*w)->sdl) return *w;
+#endif
     return nullptr;
 }
+
+#ifdef __EMSCRIPTEN__
+// Every SDL window of the page listens to the one canvas, so each input event comes once per window: a
+// mouse move is kept from the newest window only (the others scale it to their own size), and a key
+// event that repeats the last one at the same instant is that event again.
+bool SameEventAgain(const SDL_Event& e) {
+    static SDL_KeyboardEvent last{};
+    if (e.type == SDL_MOUSEMOTION) {
+        for (auto w = g_windows.rbegin(); w != g_windows.rend(); ++w)
+            if ((*w)->sdl) return SDL_GetWindowID((*w)->sdl) != e.motion.windowID;
+        return false;
+    }
+    static SDL_TextInputEvent lastText{};
+    if (e.type == SDL_TEXTINPUT) {
+        const bool again = e.text.timestamp - lastText.timestamp <= 2 && SDL_strcmp(e.text.text, lastText.text) == 0;
+        lastText = e.text;
+        return again;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const bool again = e.key.type == last.type && e.key.timestamp - last.timestamp <= 2 &&
+                       e.key.keysym.scancode == last.keysym.scancode;
+    last = e.key;
+    return again;
+}
+#endif
 
 int VirtualKey(SDL_Keycode key) {
     if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
@@ -164,8 +195,12 @@ void Convert(const SDL_Event& e) {
 void Pump() {
     if (!g_videoUp) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+#ifdef __EMSCRIPTEN__
+        if (SameEventAgain(e)) continue;
+#endif
         if (!g_hook || !g_hook(e)) Convert(e);
+    }
 }
 
 }  // namespace
