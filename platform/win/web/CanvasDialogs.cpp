@@ -262,6 +262,8 @@ void CanvasDialogs::Draw(bool clear) {
         SDL_Rect r;
         if (!dialog->visible || !state || !DialogWindow::Place(dialog, &r)) continue;
         Shown& s = m_shown[dialog];
+        // A dialog comes to the front when it appears (focusing it every frame would close its lists).
+        if (!s.placed) ImGui::SetNextWindowFocus();
         const float dw = static_cast<float>(r.w), dh = static_cast<float>(r.h) + title;
         if (!s.placed || state->modal) {
             // A modal or centred dialog in the middle; the tools in the corners, the one the template puts
@@ -278,7 +280,6 @@ void CanvasDialogs::Draw(bool clear) {
             s.placed = true;
         }
         ImGui::SetNextWindowSize(ImVec2(dw, dh));
-        if (state->modal) ImGui::SetNextWindowFocus();
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         if (state->modal) flags |= ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse;
