@@ -34,19 +34,14 @@ bool Alive(HWND hwnd) { return std::find(g_windows.begin(), g_windows.end(), hwn
 HWND WindowOfId(Uint32 id) {
     for (HWND w : g_windows)
         if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
-#ifdef __EMSCRIPTEN__
-    // The page has one canvas: an event another SDL window reports for it (the GL context's own) is the
-    // newest window's.
-    for (auto w = g_windows.rbegin(); w != g_windows.rend(); ++w)
-        if ((*w)->sdl) return *w;
-#endif
     return nullptr;
 }
 
 #ifdef __EMSCRIPTEN__
-// Every SDL window of the page listens to the one canvas, so each input event comes once per window: a
-// mouse move is kept from the newest window only (the others scale it to their own size), and a key
-// event that repeats the last one at the same instant is that event again.
+// Every SDL window of the page (the GL context's own and the render window) listens to the one canvas, so
+// mouse moves and key presses come once per window: a move is kept from the newest window only (the
+// others scale it to their own size), and a key event that repeats the last one at the same instant (SDL
+// marks it a repeat) is that event again.
 bool SameEventAgain(const SDL_Event& e) {
     static SDL_KeyboardEvent last{};
     if (e.type == SDL_MOUSEMOTION) {

@@ -131,9 +131,18 @@ const cases = {
     await title(/^PAUSE - Time /, 'the paused title after Pause');
     await button(72, 72);
     await title(/^Time /, 'the playing title after Play');
+    // Typed into the start-time box, each character once; GO! goes there.
+    await p.page.mouse.click(800 - 600 + px(54) + 20, kTitle + py(6) + py(14) / 2);
+    await sleep(500);
+    await p.page.keyboard.type('12', { delay: 100 });
+    await sleep(500);
+    await button(129, 7);
+    await p.line(/Setting start time to: 12$/, 20);
     await p.page.mouse.click(100, 100);   // on the picture, not a dialog
     await p.page.keyboard.press('p');
     await title(/^HOLD - Time /, 'the held title after P');
+    await sleep(1500);   // a second toggle from a doubled key would have let go by now
+    if (!/^HOLD - Time /.test(await p.page.title())) throw new Error(`tools: P held and let go (${await p.page.title()})`);
     await p.page.close();
   },
   // From 183 s the production ends at 185 s: the page says so and its button plays it again.
