@@ -138,7 +138,10 @@ const cases = {
     await sleep(500);
     await button(129, 7);
     await p.line(/Setting start time to: 12$/, 20);
-    await p.page.mouse.click(100, 100);   // on the picture, not a dialog
+    // A click on the picture takes the keys from the box again.
+    await p.page.mouse.click(800 - 600 + px(54) + 20, kTitle + py(6) + py(14) / 2);
+    await sleep(500);
+    await p.page.mouse.click(100, 100);
     await p.page.keyboard.press('p');
     await title(/^HOLD - Time /, 'the held title after P');
     await sleep(1500);   // a second toggle from a doubled key would have let go by now

@@ -155,7 +155,13 @@ bool CanvasDialogs::TakeEvent(const SDL_Event& e) {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             m_mouseX = static_cast<float>(e.button.x);
             m_mouseY = static_cast<float>(e.button.y);
-            if (down && !modal && !Over(m_mouseX, m_mouseY) && !m_captured) return false;
+            if (down && !modal && !Over(m_mouseX, m_mouseY) && !m_captured) {
+                // A click on the picture takes the keys from the dialogs, as the render window's focus does.
+                m_unfocus = true;
+                m_keysToDialogs = false;
+                return false;
+            }
+            if (down) m_keysToDialogs = true;
             if (!down && !m_captured) return modal;
             m_pendingFrames = 3;
             if (e.button.button == SDL_BUTTON_LEFT) {
@@ -196,7 +202,7 @@ bool CanvasDialogs::TakeEvent(const SDL_Event& e) {
                 return true;
             }
             // Typing into a dialog's edit box; every other key is the render window's.
-            if (!ImGui::GetIO().WantTextInput) return false;
+            if (!m_keysToDialogs || !ImGui::GetIO().WantTextInput) return false;
             m_pendingFrames = 3;
             ImGui_ImplSDL2_ProcessEvent(&e);
             return true;
@@ -256,6 +262,8 @@ void CanvasDialogs::Draw(bool clear) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    if (m_unfocus) ImGui::SetWindowFocus(nullptr);
+    m_unfocus = false;
     const float title = ImGui::GetFrameHeight();
     for (HWND dialog : AllDialogs()) {
         const DialogState* state = DialogOf(dialog);

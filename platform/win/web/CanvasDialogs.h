@@ -50,6 +50,8 @@ private:
     float m_mouseX = -1e9f, m_mouseY = -1e9f;
     bool m_mouseHeld = false, m_mousePressed = false;
     bool m_rightHeld = false, m_rightPressed = false;
+    bool m_unfocus = false;         // a click outside the dialogs: none keeps the keyboard
+    bool m_keysToDialogs = true;    // the last click was on a dialog (or none came yet)
     bool m_captured = false;        // a press began over a dialog: its moves and release are the dialog's
     int m_pendingFrames = 3;        // frames to draw at once, so a click's press and release both land
     unsigned long long m_lastDraw = 0, m_lastFrameSeen = 0;   // performance counter
