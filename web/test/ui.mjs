@@ -161,10 +161,12 @@ const cases = {
     await p.drawn(120);
     await p.page.close();
   },
-  // F1 puts the canvas on the whole screen through the browser and takes it back, without the program
-  // making its window anew; Escape ends as natively, with the end page.
+  // A mode in the address asks for full screen before any click: the page waits for F1, which puts the
+  // canvas on the whole screen through the browser and takes it back, without the program making its
+  // window anew; Escape ends as natively, with the end page.
   async keys(browser) {
-    const p = await open(browser, 'mode=400x300&start=30&fixed-fps=10&windowed=1');
+    const p = await open(browser, 'mode=400x300&start=30&fixed-fps=10');
+    await p.line(/lumaris: full screen needs a click or a key first: press F1/, 60);
     await p.drawn(120);
     const full = () => p.page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     await p.page.keyboard.press('F1');
