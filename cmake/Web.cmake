@@ -108,9 +108,14 @@ target_link_options(lumaris PRIVATE ${embed_flags} -sUSE_WEBGL2=1 -sMIN_WEBGL_VE
   -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sEXIT_RUNTIME=1 ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
 set_target_properties(lumaris PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out})
-# Beside each file its gzip copy, for servers that send one to browsers that take it (web/serve.py does):
-# the download shrinks from 23 to 14 MB, the module to a third.
+# The page goes along whenever it changes, not only when the program is linked again. Beside each file its
+# gzip copy, for servers that send one to browsers that take it (web/serve.py does): the download shrinks
+# from 23 to 14 MB, the module to a third.
 add_custom_command(TARGET lumaris POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/page/index.html ${web_out}/index.html
-  COMMAND gzip -9 -n -k -f index.html lumaris.js lumaris.wasm lumaris.data
+  COMMAND gzip -9 -n -k -f lumaris.js lumaris.wasm lumaris.data
   WORKING_DIRECTORY ${web_out} VERBATIM)
+add_custom_command(OUTPUT ${web_out}/index.html ${web_out}/index.html.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/page/index.html ${web_out}/index.html
+  COMMAND gzip -9 -n -k -f index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page/index.html WORKING_DIRECTORY ${web_out} VERBATIM)
+add_custom_target(lumaris_page ALL DEPENDS ${web_out}/index.html)
