@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
                                  : g_Options.strGl == "es3" ? GlPath::Es3
                                                             : GlPath::Auto);
     if (g_Options.iFixedFps > 0) platform::win::SetFixedStep(1'000'000'000LL / g_Options.iFixedFps);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0);
+    // Ends through ExitProcess rather than by returning: in the page, main has been unwound and resumed at its
+    // polls, and a return from the resumed main ends nothing.
+    ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0)));
 }

@@ -294,6 +294,7 @@ bool PresentLastFrameAgain() {
     Device* d = g_shownDevice;
     if (!d) return false;
     d->ShowBackBuffer();
+    platform::win::FramePresented();   // the next poll waits for the browser to show it
     return true;
 }
 #endif

@@ -228,6 +228,7 @@ void CanvasDialogs::Frame() {
         }
         platform::gfx::GlContext::Get()->MakeCurrent(nullptr);
         Draw(true);
+        FramePresented();   // the browser shows the canvas at its next frame: the next poll waits for it
         return;
     }
     // Frames bring the dialogs with them; while none comes (paused, held) the last is shown again.
