@@ -28,7 +28,7 @@ file(GLOB_RECURSE platform_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*
 file(GLOB gst_srcs ${CMAKE_SOURCE_DIR}/platform/av/*.cpp)
 file(GLOB web_av_srcs ${CMAKE_SOURCE_DIR}/platform/av/web/*.cpp)
 list(REMOVE_ITEM platform_srcs ${gst_srcs} ${web_av_srcs} ${CMAKE_SOURCE_DIR}/platform/win/WaylandSeat.cpp)
-foreach(f Guids GraphEvents BaseClasses FileSource)
+foreach(f Guids GraphEvents BaseClasses FileSource VideoType VideoSample AviIndex JpegFrame)
   list(APPEND platform_srcs ${CMAKE_SOURCE_DIR}/platform/av/${f}.cpp)
 endforeach()
 list(APPEND platform_srcs ${web_av_srcs})
@@ -89,7 +89,7 @@ file(GLOB hand_written CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.cpp)
 # program.
 set(web_out ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "the page's static folder")
 add_executable(lumaris ${CMAKE_SOURCE_DIR}/app/main/main.cpp ${CMAKE_BINARY_DIR}/Embedded.cpp ${hand_written}
-  ${CMAKE_SOURCE_DIR}/web/EmbeddedFile.cpp)
+  ${CMAKE_SOURCE_DIR}/web/EmbeddedFile.cpp ${CMAKE_SOURCE_DIR}/web/Clocks.cpp)
 target_include_directories(lumaris PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(lumaris PRIVATE ${LUMARIS_WARNINGS})
 target_link_libraries(lumaris PRIVATE lumaris_app web_cli11 web_pugixml web_SDL2 web_imgui web_stb
@@ -106,8 +106,9 @@ endforeach()
 set(LUMARIS_WEB_LINK_EXTRA "" CACHE STRING "extra emscripten link flags")
 target_link_options(lumaris PRIVATE ${embed_flags} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sEXIT_RUNTIME=1 ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
-set_target_properties(lumaris PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out})
+  -sEXIT_RUNTIME=1 --js-library ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
+set_target_properties(lumaris PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out}
+  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js)
 # The page goes along whenever it changes, not only when the program is linked again. Beside each file its
 # gzip copy, for servers that send one to browsers that take it (web/serve.py does): the download shrinks
 # from 23 to 14 MB, the module to a third.

@@ -1,19 +1,19 @@
-// The browser build's filter graph manager. There is no sound output and no video decoder here yet: the
-// music graph keeps the music's position on the performance counter as a playing graph would (Run starts
-// it, Stop holds it, seeks set it), so the demo clock runs as natively, in silence, and the program's muted
-// line says why; a video graph builds and runs with the same position, but its television gets no picture,
-// which the console says once per file.
+// The browser build's filter graph manager. RenderFile builds the music (WebMusic: Web Audio), AddSourceFilter
+// and Connect the television's video (WebVideo: the AVI's MJPEG frames through stb_image); every interface
+// call lands on the one that was built, as natively. Neither has threads: the video delivers its frames at
+// GetEvent, the renderer's per-frame poll.
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/av/AudioOutput.h"
 #include "platform/av/FileSource.h"
 #include "platform/av/FilterGraph.h"
 #include "platform/av/GraphEvents.h"
+#include "platform/av/web/WebMusic.h"
+#include "platform/av/web/WebVideo.h"
 #include "platform/win/Windows.h"
-
-#include <cstdio>
-#include <fstream>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace platform::av {
 namespace {
@@ -26,32 +26,6 @@ std::string Narrow(LPCWSTR text) {
     WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     out.resize(out.find('\0'));
     return out;
-}
-
-// An MP3's length from its size and the bit rate of its first frame (the music is written at a constant
-// rate); 0 when the file is not one.
-LONGLONG Mp3Duration(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t at = 0;
-    if (bytes.size() > 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3')
-        at = 10 + ((bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 | (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F));
-    for (; at + 4 <= bytes.size(); ++at)
-        if (bytes[at] == 0xFF && (bytes[at + 1] & 0xE6) == 0xE2) break;   // MPEG-1 or 2, layer III
-    if (at + 4 > bytes.size()) return 0;
-    static constexpr int kRates[2][16] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-                                          {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
-    const bool mpeg1 = (bytes[at + 1] & 0x08) != 0;
-    const int kbps = kRates[mpeg1 ? 1 : 0][bytes[at + 2] >> 4];
-    if (kbps == 0) return 0;
-    return static_cast<LONGLONG>((bytes.size() - at) * 8ull * 10000000ull / (static_cast<unsigned long long>(kbps) * 1000ull));
-}
-
-LONGLONG Now100ns() {
-    LARGE_INTEGER count{}, frequency{};
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<LONGLONG>(static_cast<double>(count.QuadPart) * 1e7 / static_cast<double>(frequency.QuadPart));
 }
 
 class WebGraph final : public IGraphBuilder,
@@ -76,6 +50,8 @@ public:
 
     HRESULT AddFilter(IBaseFilter* filter, LPCWSTR) override {
         if (!filter) return E_POINTER;
+        for (IBaseFilter* f : m_filters)
+            if (f == filter) return S_FALSE;
         filter->AddRef();
         m_filters.push_back(filter);
         return S_OK;
@@ -83,19 +59,32 @@ public:
     HRESULT Connect(IPin* out, IPin* in) override {
         if (!out || !in) return E_POINTER;
         auto* pin = dynamic_cast<FileSourcePin*>(out);
-        if (!pin) return VFW_E_NOT_IN_GRAPH;
-        if (m_built) return VFW_E_WRONG_STATE;
-        m_built = true;
-        std::fprintf(stderr, "lumaris: the browser build decodes no video yet, the television shows no picture: %s\n",
-                     static_cast<FileSourceFilter*>(pin->Filter())->Uri().c_str());
+        if (!pin || !Contains(pin->Filter())) return VFW_E_NOT_IN_GRAPH;
+        PIN_INFO info{};
+        HRESULT hr = in->QueryPinInfo(&info);
+        if (FAILED(hr)) return hr;
+        const bool inGraph = Contains(info.pFilter);
+        if (info.pFilter) info.pFilter->Release();
+        if (!inGraph) return VFW_E_NOT_IN_GRAPH;
+        if (info.dir != PINDIR_INPUT) return E_INVALIDARG;
+        if (pin->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+        if (Built()) return VFW_E_WRONG_STATE;
+        IMemInputPin* memInput = nullptr;
+        if (FAILED(in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&memInput)))) return E_NOINTERFACE;
+        auto video = std::make_unique<WebVideo>(m_events);
+        hr = video->Connect(pin, in, memInput);
+        if (FAILED(hr)) return hr;
+        m_video = std::move(video);
         return S_OK;
     }
     HRESULT RenderFile(LPCWSTR file, LPCWSTR) override {
         if (!file) return E_POINTER;
-        if (m_built) return VFW_E_WRONG_STATE;
-        m_duration = Mp3Duration(Narrow(file));
-        if (m_duration <= 0) return VFW_E_UNSUPPORTED_STREAM;
-        m_built = true;
+        if (Built()) return VFW_E_WRONG_STATE;
+        const std::string path = Narrow(file);
+        if (!std::ifstream(path)) return VFW_E_NOT_FOUND;
+        auto music = std::make_unique<WebMusic>();
+        if (!music->Render(path)) return VFW_E_UNSUPPORTED_STREAM;
+        m_music = std::move(music);
         return S_OK;
     }
     HRESULT AddSourceFilter(LPCWSTR fileName, LPCWSTR name, IBaseFilter** filter) override {
@@ -110,35 +99,34 @@ public:
         return S_OK;
     }
 
-    HRESULT Run() override {
-        if (m_state != State_Running) m_startedAt = Now100ns() - m_position;
-        m_state = State_Running;
-        return S_OK;
-    }
-    HRESULT Pause() override { return Hold(State_Paused); }
-    HRESULT Stop() override { return Hold(State_Stopped); }
+    HRESULT Run() override { return SetState(State_Running); }
+    HRESULT Pause() override { return SetState(State_Paused); }
+    HRESULT Stop() override { return SetState(State_Stopped); }
     HRESULT GetState(LONG, OAFilterState* state) override {
         if (!state) return E_POINTER;
         *state = m_state;
         return S_OK;
     }
 
-    HRESULT GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, long msTimeout) override {
+    HRESULT GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, long) override {
         if (!code || !param1 || !param2) return E_POINTER;
-        if (m_duration > 0 && !m_ended && Position() >= m_duration) {
-            m_ended = true;
-            m_events.Push(EC_COMPLETE, S_OK);
-        }
-        return m_events.Take(code, param1, param2, msTimeout < 0 ? 0 : msTimeout);
+        if (m_video) m_video->Poll();
+        if (m_music && m_music->Ended()) m_events.Push(EC_COMPLETE, S_OK);
+        // Nothing can arrive while the page's one thread waits: the wait asked for is not made.
+        return m_events.Take(code, param1, param2, 0);
     }
     HRESULT FreeEventParams(long code, LONG_PTR param1, LONG_PTR param2) override {
         GraphEvents::FreeParams(code, param1, param2);
         return S_OK;
     }
 
-    HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD) override {
-        if ((currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_NoPositioning) return S_OK;
-        if ((currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_AbsolutePositioning) return E_NOTIMPL;
+    HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
+        if (!Built()) return E_NOTIMPL;
+        const DWORD how = currentFlags & AM_SEEKING_PositioningBitsMask;
+        const DWORD stopHow = stopFlags & AM_SEEKING_PositioningBitsMask;
+        if (stopHow != AM_SEEKING_NoPositioning && (stopHow != AM_SEEKING_AbsolutePositioning || !stop)) return E_NOTIMPL;
+        if (how == AM_SEEKING_NoPositioning) return S_OK;
+        if (how != AM_SEEKING_AbsolutePositioning) return E_NOTIMPL;
         if (!current) return E_POINTER;
         if (*current < 0) return E_INVALIDARG;
         Seek(*current);
@@ -146,75 +134,83 @@ public:
     }
     HRESULT GetCurrentPosition(LONGLONG* current) override {
         if (!current) return E_POINTER;
-        *current = Position();
+        if (!Built()) return E_NOTIMPL;
+        *current = m_music ? m_music->Position() : m_video->Position();
         return S_OK;
     }
     HRESULT GetDuration(LONGLONG* duration) override {
         if (!duration) return E_POINTER;
-        if (m_duration <= 0) return E_NOTIMPL;
-        *duration = m_duration;
+        if (!Built()) return E_NOTIMPL;
+        *duration = m_music ? m_music->Duration() : m_video->Duration();
         return S_OK;
     }
 
     HRESULT get_Duration(REFTIME* length) override {
+        if (!length) return E_POINTER;
         LONGLONG d = 0;
         const HRESULT hr = GetDuration(&d);
-        if (SUCCEEDED(hr) && length) *length = static_cast<REFTIME>(d) / 1e7;
-        return length ? hr : E_POINTER;
+        if (SUCCEEDED(hr)) *length = static_cast<REFTIME>(d) / 1e7;
+        return hr;
     }
     HRESULT put_CurrentPosition(REFTIME time) override {
         if (!(time >= 0.0)) return E_INVALIDARG;
+        if (!Built()) return E_NOTIMPL;
         Seek(static_cast<LONGLONG>(time * 1e7 + 0.5));
         return S_OK;
     }
     HRESULT get_CurrentPosition(REFTIME* time) override {
         if (!time) return E_POINTER;
-        *time = static_cast<REFTIME>(Position()) / 1e7;
-        return S_OK;
+        LONGLONG t = 0;
+        const HRESULT hr = GetCurrentPosition(&t);
+        if (SUCCEEDED(hr)) *time = static_cast<REFTIME>(t) / 1e7;
+        return hr;
     }
 
     HRESULT put_Volume(long volume) override {
         if (volume > 0 || volume < kVolumeSilence) return E_INVALIDARG;
-        m_volume = volume;
+        if (!m_music) return E_NOTIMPL;
+        m_music->SetVolume(volume);
         return S_OK;
     }
     HRESULT get_Volume(long* volume) override {
         if (!volume) return E_POINTER;
-        *volume = m_volume;
+        if (!m_music) return E_NOTIMPL;
+        *volume = m_music->Volume();
         return S_OK;
     }
 
 private:
     friend class ::RefCounted;
     ~WebGraph() override {
+        m_video.reset();
+        m_music.reset();
         for (IBaseFilter* f : m_filters) f->Release();
     }
 
-    LONGLONG Position() const {
-        LONGLONG p = m_state == State_Running ? Now100ns() - m_startedAt : m_position;
-        return m_duration > 0 && p > m_duration ? m_duration : p;
+    bool Built() const { return m_music || m_video; }
+    bool Contains(IBaseFilter* filter) const {
+        for (IBaseFilter* f : m_filters)
+            if (f == filter) return true;
+        return false;
     }
-    HRESULT Hold(FILTER_STATE state) {
-        m_position = Position();
+    HRESULT SetState(FILTER_STATE state) {
+        const bool playing = state == State_Running;
+        if (m_music) m_music->SetPlaying(playing);
+        if (m_video) m_video->SetPlaying(playing);
         m_state = state;
         return S_OK;
     }
     void Seek(LONGLONG to) {
-        m_position = to;
-        m_startedAt = Now100ns() - to;
-        m_ended = false;
+        if (m_music) m_music->Seek(to);
+        if (m_video) m_video->Seek(to);
     }
 
     RefCounted m_ref;
     std::vector<IBaseFilter*> m_filters;   // each holds a reference
-    GraphEvents m_events;
     FILTER_STATE m_state = State_Stopped;
-    bool m_built = false;
-    bool m_ended = false;
-    LONGLONG m_duration = 0;     // 100-ns units; 0 for a video, whose length is not read here
-    LONGLONG m_position = 0;     // while not running
-    LONGLONG m_startedAt = 0;    // while running: the counter's time at position 0
-    long m_volume = 0;
+    GraphEvents m_events;                  // outlives the graphs, which fill it
+    std::unique_ptr<WebMusic> m_music;
+    std::unique_ptr<WebVideo> m_video;
 };
 
 }  // namespace
@@ -230,6 +226,6 @@ HRESULT CreateFilterGraph(REFIID iid, void** object) {
 
 int LivePipelines() { return 0; }
 
-std::string SoundMutedReason() { return "the browser build has no Web Audio output yet"; }
+std::string SoundMutedReason() { return WebMusicMutedReason(); }
 
 }  // namespace platform::av
