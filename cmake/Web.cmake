@@ -1,7 +1,7 @@
 # The browser build (emscripten; web/build.sh configures it with the libraries web/deps.sh made in
-# LUMARIS_WEB_PREFIX). What builds here so far: the system's subsystems, core to app, and the platform's
-# document and resource parts, with the same sources as natively. Not yet here: the platform's browser
-# backends (windows, the device on WebGL 2, sound and video), the embedded resources and the page.
+# LUMARIS_WEB_PREFIX): the system's subsystems, core to app, and the platform with the same sources as
+# natively, but for the media graphs, which are platform/av/web's (Web Audio through WebAudio.js, the AVI's
+# MJPEG frames through the platform's AVI index and stb_image), the embedded resources and the page.
 set(LUMARIS_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "web/deps.sh's prefix")
 set(prefix ${LUMARIS_WEB_PREFIX})
 if(NOT EXISTS ${prefix}/lib/libpugixml.a)

@@ -3,8 +3,8 @@
 # Debian's sources (web/deps.sh), the native tools that make the assets (in LUMARIS_NATIVE_BUILD, build/test
 # by default) and then the program with emscripten in build/web-lib, which leaves the static folder
 # build/web/ (index.html, lumaris.js, lumaris.wasm and lumaris.data with the resources, music and videos).
-# web/serve.sh serves it. The page plays the demo on WebGL 2; the music is silent and the television shows
-# no video yet (the console says both).
+# web/serve.sh serves it. The page plays the demo on WebGL 2, its music through Web Audio (from the first
+# click or key on the page) and its television's videos decoded in WebAssembly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

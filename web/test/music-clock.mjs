@@ -14,8 +14,8 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const query = process.argv[2] ?? 'mode=160x120&start=20';
-const playSeconds = Number(process.argv[3] ?? 20);
+const query = process.argv[2] || 'mode=160x120&start=20';
+const playSeconds = Number(process.argv[3] || 20);
 const gesture = process.argv[4] === 'gesture';
 const limit = Number(process.env.LUMARIS_MUSIC_LIMIT_MS ?? 50) / 1000;
 const port = 18200 + (process.pid % 100);
