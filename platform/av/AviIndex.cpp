@@ -38,7 +38,7 @@ std::int64_t AviIndex::FrameStart(std::size_t i) const {
 }
 
 std::size_t AviIndex::FrameAt(std::int64_t time) const {
-    if (m_frames.empty() || time <= 0 || m_scale == 0) return 0;
+    if (m_frames.empty() || time < 0 || m_scale == 0) return 0;
     const unsigned __int128 guess =
         static_cast<unsigned __int128>(time) * 100u * m_rate / (static_cast<unsigned __int128>(m_scale) * 1'000'000'000u);
     std::size_t i = static_cast<std::size_t>(std::min<unsigned __int128>(guess, m_frames.size() - 1));

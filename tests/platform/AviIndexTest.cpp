@@ -125,6 +125,7 @@ TEST(AviIndexTest, TheFrameOnShowIsTheLastToStartByThatTime) {
         std::size_t frame;
     };
     const Case cases[] = {
+        {100'000'000, 1, 0, 2},   // every frame starts within the first 100 ns: the last of them is on show
         {10, 1, -5, 0},          {10, 1, 0, 0},           {10, 1, 999'999, 0},   {10, 1, 1'000'000, 1},
         {10, 1, 2'999'999, 2},   {10, 1, 3'000'000, 2},   {10, 1, INT64_MAX / 200, 2},
         {30000, 1001, 333'666, 1}, {30000, 1001, 333'665, 0}, {30000, 1001, 667'333, 2}, {30000, 1001, 667'332, 1},
