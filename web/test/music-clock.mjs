@@ -5,7 +5,8 @@
 // are ever more than 50 ms apart, or when the music never sounds. Launches as play.mjs does. With `gesture`
 // the browser keeps its autoplay policy: the music must stay silent (its context suspended) for 3 s of
 // play, and join the clock at the first click on the canvas.
-// node music-clock.mjs [QUERY] [SECONDS_OF_PLAY] [gesture]
+// node music-clock.mjs [QUERY] [SECONDS_OF_PLAY] [gesture]; LUMARIS_MUSIC_TRACE=1 prints the difference
+// every second, LUMARIS_MUSIC_LIMIT_MS sets the limit (50).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -35,6 +36,8 @@ try {
   await new Promise((r) => setTimeout(r, 700));
   browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, headless: true });
   const page = await browser.newPage();
+  page.on('console', (m) => { if (/^lumaris:|Error|error/.test(m.text())) console.log('console: ' + m.text()); });
+  page.on('pageerror', (e) => fail('pageerror: ' + (e && (e.stack || e.message))));
   await page.goto(`http://127.0.0.1:${port}/index.html?${query}`);
   // Read through the protocol with no user gesture: puppeteer's page.evaluate runs as one, which would
   // count as the click the page waits for.
@@ -67,6 +70,7 @@ try {
     s = await probe();
     if (s.music < 0) { ++silent; continue; }
     diffs.push(s.music - s.demo);
+    if (process.env.LUMARIS_MUSIC_TRACE && diffs.length % 10 === 1) console.log(`  at ${s.demo.toFixed(2)} s: ${((s.music - s.demo) * 1000).toFixed(1)} ms`);
   }
   const worst = diffs.reduce((a, d) => (Math.abs(d) > Math.abs(a) ? d : a), 0);
   const mean = diffs.reduce((a, d) => a + d, 0) / Math.max(1, diffs.length);
