@@ -104,6 +104,11 @@ foreach(m Lumaris.mp3 fight1.avi fight2.avi)
 endforeach()
 # LUMARIS_WEB_LINK_EXTRA: more link flags for a look inside, e.g. -sASSERTIONS=1;-sEXCEPTION_DEBUG=1;--profiling-funcs
 set(LUMARIS_WEB_LINK_EXTRA "" CACHE STRING "extra emscripten link flags")
+# A resource's name or type is a number when its pointer lies in the lowest 64 KiB (IS_INTRESOURCE), which
+# no object occupies in a native process. WebAssembly's memory puts the static data, string literals among
+# them, at 1 KiB: the mesh loader's type "X" read as a number there, and no mesh was found. The static data
+# starts at 64 KiB instead, the stack and the heap follow it.
+target_link_options(lumaris PRIVATE -sGLOBAL_BASE=65536)
 target_link_options(lumaris PRIVATE ${embed_flags} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sEXIT_RUNTIME=1 --js-library ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
