@@ -211,7 +211,7 @@ bool Device::DrawInFlatOrder(D3DPRIMITIVETYPE type, UINT primitiveCount, const D
     if (!lit && !layout.Has(kAttrColor0) && !layout.Has(kAttrColor1)) return false;
     if (!FirstVertexLast(type, primitiveCount, sequence, m_flatOrder)) return false;
     if (!lit && !ColoursVary(vertices, bytes, stride, layout, m_flatOrder)) return false;
-    if (!m_flatIndices) m_flatIndices = NewBuffer();
+    if (!m_flatIndices) m_flatIndices = NewElementBuffer();
     GlState& gl = m_context->State();
     gl.ElementBuffer(gl.CurrentVertexArray(), m_flatIndices);
     BufferData(m_flatIndices, static_cast<GLsizeiptr>(m_flatOrder.size() * sizeof(GLuint)), m_flatOrder.data(),

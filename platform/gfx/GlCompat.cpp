@@ -54,6 +54,14 @@ GLuint NewBuffer() {
     return b;
 }
 
+GLuint NewElementBuffer() {
+    if (Caps().dsa) return NewBuffer();
+    GLuint b = 0;
+    glGenBuffers(1, &b);
+    State().TypeAsElements(b);
+    return b;
+}
+
 void BufferData(GLuint buffer, GLsizeiptr size, const void* data, GLenum usage) {
     if (Caps().dsa) return glNamedBufferData(buffer, size, data, usage);
     BindBufferForEdit(buffer);

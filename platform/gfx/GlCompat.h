@@ -10,6 +10,8 @@
 namespace platform::gfx {
 
 GLuint NewBuffer();
+// A buffer for indices: without direct state access it is bound as indices before anything else.
+GLuint NewElementBuffer();
 void BufferData(GLuint buffer, GLsizeiptr size, const void* data, GLenum usage);   // resizable storage
 void BufferStorage(GLuint buffer, GLsizeiptr size);                                  // fixed size, updated
 void BufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data);

@@ -138,6 +138,11 @@ void GlState::ElementBuffer(GLuint vao, GLuint buffer) {
     a.elements = buffer;
 }
 
+void GlState::TypeAsElements(GLuint buffer) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    if (m_vao != kUnknown) m_arrays[m_vao].elements = buffer;
+}
+
 void GlState::Texture(int unit, GLuint texture) {
     if (m_textures[unit] == texture) return;
     if (Caps().dsa) {

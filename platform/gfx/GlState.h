@@ -30,6 +30,10 @@ public:
     // Binding 0 and the element buffer of a vertex array object.
     void VertexBuffer(GLuint vao, GLuint buffer, GLintptr offset, GLsizei stride);
     void ElementBuffer(GLuint vao, GLuint buffer);
+    // Binds a new buffer as the current array's element buffer once, which gives it its kind for good where
+    // buffers have one (WebGL: a buffer first bound elsewhere, the copy bindings included, can never hold
+    // indices). The cache holds it as that array's element buffer from then on.
+    void TypeAsElements(GLuint buffer);
     void Texture(int unit, GLuint texture);
     // Without direct state access: the target a texture name was made for, and the attributes a vertex
     // array object reads from its buffer (set up again whenever the buffer or its offset changes).

@@ -8,11 +8,11 @@
 
 namespace platform::gfx {
 
-GlBuffer::GlBuffer(UINT size) : m_shadow(size) {
+GlBuffer::GlBuffer(UINT size, bool elements) : m_shadow(size) {
     GlContext* c = GlContext::Get();
     if (!c || size == 0) return;
     c->Ensure();
-    m_buffer = NewBuffer();
+    m_buffer = elements ? NewElementBuffer() : NewBuffer();
     BufferStorage(m_buffer, size);
 }
 
@@ -49,7 +49,7 @@ HRESULT GlBuffer::Unlock() {
 
 VertexBuffer::VertexBuffer(DeviceLinkPtr device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : m_device(std::move(device)),
-      m_buffer(length),
+      m_buffer(length, false),
       m_desc{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf} {}
 
 HRESULT VertexBuffer::QueryInterface(REFIID iid, void** object) {
@@ -68,7 +68,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer::IndexBuffer(DeviceLinkPtr device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : m_device(std::move(device)),
-      m_buffer(length),
+      m_buffer(length, true),
       m_desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length} {}
 
 HRESULT IndexBuffer::QueryInterface(REFIID iid, void** object) {

@@ -14,7 +14,8 @@ namespace platform::gfx {
 // A GL buffer with a CPU shadow copy; Unlock sends the locked range.
 class GlBuffer {
 public:
-    explicit GlBuffer(UINT size);
+    // `elements`: the buffer holds indices (see NewElementBuffer).
+    GlBuffer(UINT size, bool elements);
     ~GlBuffer();
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT Unlock();
