@@ -239,8 +239,13 @@ int ParseCommandLine(int argc, char** argv) {
                                    "without a window and without --until or other output ends after the last shot")
                         ->type_name("S:FILE.png");
     app.add_flag("--tools", o.bTools, "show the log window and the control panel");
+    auto* optHold = app.add_flag("--hold", o.bHold,
+                                 "once the first frame is drawn, keep the demo time at its moment (--start) and "
+                                 "stop the music: every frame shows that moment (not with --until)")
+                       ->excludes(optUntil);
     auto* optBenchmark = app.add_flag("--benchmark", o.bBenchmark,
-                                      "run headless at a fixed step and print frame-time statistics (not with --capture)");
+                                      "run headless at a fixed step and print frame-time statistics (not with --capture)")
+                            ->excludes(optHold);
     app.add_flag("--profile", o.bProfile, "log the time of each stage of the frame every few seconds");
     app.add_flag("--gl-debug", o.bGlDebug, "log each GL error, undefined or deprecated use with its call; then exit 1");
     app.add_option("--gl", o.strGl, "the GL to draw with: auto (default: 4.5, else 3.3, else es3), 4.5, 3.3 or es3")
@@ -249,7 +254,8 @@ int ParseCommandLine(int argc, char** argv) {
     auto* optCapture = app.add_option("--capture", o.strCapture,
                                       "render offline to OUT: .mkv/.mp4 video with the music, or a folder of PNG frames")
                            ->type_name("OUT")
-                           ->excludes(optBenchmark);
+                           ->excludes(optBenchmark)
+                           ->excludes(optHold);
     auto* optFps =
         app.add_option("--fps", o.iFps, "frames per second of --capture and --benchmark (default 60, at most 1000)")
             ->type_name("N")

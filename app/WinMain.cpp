@@ -13,6 +13,7 @@
 #include "app/OffscreenNotice.h"
 #include "app/Options.h"
 #include "app/ProfileLog.h"
+#include "app/RunHold.h"
 #include "app/ScriptWatcher.h"
 #include "app/SetupDialog.h"
 #include "app/Shots.h"
@@ -157,6 +158,7 @@ int Run(HINSTANCE hInstance) {
     // Stills are all a run without a window and without --until is for: it ends after the last one.
     const bool bEndAfterShots = g_Options.bShotsOnly && (g_Options.bHeadless || platform::win::NoDisplayFound());
 
+    CRunHold hold(g_Options.bHold);
     CFrameRate frameRate;
     frameRate.m_fReferenceTime = GetDemoTime();
     SetActiveWindow(GetDemoWindow()->GetHWnd());
@@ -176,14 +178,17 @@ int Run(HINSTANCE hInstance) {
         if (pWatcher) pWatcher->Poll();
         ++g_iFrameCount;
         GetDemoTimer()->Update();
+        hold.AfterClockUpdate();
         g_Timeline.AfterClockUpdate();
         if (pBenchmark) pBenchmark->BeginFrame();
         GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
-        if (g_bPaused)
+        if (g_bPaused) {
             Sleep(10);
-        else
+        } else {
             pDemo->Render();
+            hold.AfterFrame();
+        }
         if (pCapture) pCapture->EndFrame();
         const CStageTimes& stages = GetStageProfile().EndFrame();
         if (pBenchmark) pBenchmark->EndFrame(stages);

@@ -25,6 +25,7 @@ struct COptions {
     int iFixedFps = 0;
     std::vector<CShotRequest> shots;
     bool bTools = false;
+    bool bHold = false;                      // the clock stays on the first frame's moment
     bool bBenchmark = false;
     bool bProfile = false;                   // time the frame's stages and log them every few seconds
     bool bGlDebug = false;                   // the driver's debug messages: a GL fault is logged and fails the run
