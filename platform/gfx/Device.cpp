@@ -4,6 +4,9 @@
 #include "platform/gfx/Device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 
@@ -302,7 +305,14 @@ bool PresentLastFrameAgain() {
 void Device::ShowBackBuffer() {
     MakeCurrent();
     int w = 0, h = 0;
+#ifdef __EMSCRIPTEN__
+    // The page's default framebuffer is the canvas's drawing buffer, whatever size SDL gives the window: in
+    // full screen SDL takes the screen's size before the browser has granted any, and a blit sized by it
+    // showed a quarter of the picture, doubled.
+    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &w, &h);
+#else
     SDL_GL_GetDrawableSize(m_sdl, &w, &h);
+#endif
     if (w <= 0 || h <= 0) return;
     const PresentArea a = PresentAreaFor(m_width, m_height, w, h, !m_parameters.Windowed);
     const int x0 = a.x, y0 = a.y, x1 = a.x + a.width, y1 = a.y + a.height;
