@@ -40,6 +40,9 @@ TEST=(
   # a Wayland compositor (weston, inside Xvfb) with libdecor's decorations, where the program runs on SDL's
   # wayland driver; a small window manager (openbox) whose close box wmctrl presses; xdotool moves the pointer
   weston libdecor-0-plugin-1-cairo openbox wmctrl xdotool
+  # the browser build's tests: Debian's Chromium driven by puppeteer-core on Node (npm only where the
+  # command is missing: web/test/run.sh)
+  chromium nodejs
 )
 CI=(
   # sanitizer builds and libFuzzer targets

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# The browser build's test, outside CI (the WebAssembly build takes minutes and a software-rendered page
-# some more, beyond CI's budget): installs the pinned puppeteer-core, then plays build/web/ (web/build.sh)
-# in Debian's headless Chromium from 30 s at 400x300 and checks the console's loading lines, a scene made,
-# a drawn frame (the title shows its time) and a canvas that is not black. The screenshot is left in
-# ${LUMARIS_WEB_SHOT:-/tmp/lumaris-web.png} to look at.
+# The browser stage of ./test.sh: builds the page (web/build.sh installs emscripten and the libraries the
+# first time), installs the pinned puppeteer-core from package-lock.json, and runs web/test/browser-test.mjs
+# in Debian's Chromium (its own server and Xvfb). Needs the native build in build/test (LUMARIS_NATIVE_BUILD)
+# for the native frames it compares with. PORT (default 18150) and PORT+1 must be free.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ -f "$here/../../build/web/index.html" ] || { echo "web/test: no build/web/: run web/build.sh" >&2; exit 1; }
-[ -x /usr/bin/chromium ] || { echo "web/test: needs Debian's chromium: apt-get install -y chromium" >&2; exit 1; }
+root=$(cd "$here/../.." && pwd)
+start=$SECONDS
+[ -x /usr/bin/chromium ] && command -v node >/dev/null && command -v Xvfb >/dev/null ||
+    { echo "web/test: needs chromium, nodejs and xvfb: scripts/install-deps.sh test" >&2; exit 1; }
+if ! command -v npm >/dev/null; then
+    # Debian's nodejs comes without npm; a nodejs from elsewhere often carries its own, which Debian's npm
+    # package would conflict with: only a missing npm command is installed.
+    [ "$(id -u)" -eq 0 ] || { echo "web/test: needs npm: sudo apt-get install -y npm" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null
+fi
+"$root/web/build.sh"
 cd "$here"
-[ -d node_modules/puppeteer-core ] || npm install --no-audit --no-fund >/dev/null
-node play.mjs 'mode=400x300&start=30&fixed-fps=10' 120 "${LUMARIS_WEB_SHOT:-/tmp/lumaris-web.png}" 3
+[ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error >/dev/null
+status=0
+node browser-test.mjs "${1:-18150}" || status=$?
+echo "web/test: the browser stage took $((SECONDS - start)) s" >&2
+exit $status
