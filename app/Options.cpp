@@ -298,6 +298,9 @@ int ParseCommandLine(int argc, char** argv) {
             if (*optUntil && o.shots.back().fTime > until)
                 throw CLI::ValidationError("--shot", s + " lies after --until " + optUntil->as<std::string>() +
                                                          ": the run ends before it");
+            // A held run stays at its start: a later shot would never be taken either.
+            if (o.bHold && o.shots.back().fTime > start)
+                throw CLI::ValidationError("--shot", s + " lies after the moment --hold keeps, " + Seconds(start));
         }
         for (const CShotRequest& shot : o.shots)
             if (const std::string why = MissingFolder(shot.strFile); !why.empty())

@@ -86,6 +86,9 @@ TEST(RunHoldOption, GoesWithAStartButWithNoRunThatEndsOrStepsByItself) {
         {{"--hold", "--until", "40"}, 2},
         {{"--hold", "--benchmark"}, 2},
         {{"--hold", "--capture", "a.mkv"}, 2},
+        {{"--hold", "--start", "30", "--shot", "30:a.png"}, -1},
+        {{"--hold", "--start", "30", "--shot", "30.1:a.png"}, 2},   // never reached: the run would not end
+        {{"--hold", "--shot", "0.5:a.png"}, 2},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -38,6 +38,12 @@ TEST(Shots, EachShotSaysItWasSavedAndARunOfShotsOnlyEndsAfterTheLast) {
         // Without --until, the stills are all the run is for: it ends after the last, not at the production's end.
         {"shots only", "--shot 0.5:" + a + " --shot 1:" + b, 0,
          {"lumaris: saved " + a + " (demo time 0.500 s)", "lumaris: saved " + b + " (demo time 1.000 s)"}, {a, b}, true},
+        // A held run draws its start again and again: a shot there is its one still.
+        {"a held run's shot", "--start 30 --hold --shot 30:" + a, 0, {"lumaris: saved " + a + " (demo time 30.000 s)"}, {a},
+         true},
+        {"a shot after the held moment", "--start 30 --hold --shot 30.5:" + b, 2,
+         {"--shot: 30.5:" + b + " lies after the moment --hold keeps, 30 s", "Run with --help for more information."}, {},
+         false},
         {"a shot after --until", "--until 1 --shot 2:" + b, 2,
          {"--shot: 2:" + b + " lies after --until 1: the run ends before it", "Run with --help for more information."}, {},
          false},
@@ -53,6 +59,14 @@ TEST(Shots, EachShotSaysItWasSavedAndARunOfShotsOnlyEndsAfterTheLast) {
         EXPECT_EQ(InOrder(r.logLines, {"WinMain end... Good bye!"}), c.goodBye) << c.name;
         for (const std::string& f : {a, b}) EXPECT_FALSE(std::filesystem::exists(f + ".part")) << c.name;
     }
+}
+
+// The program holds the moment once its first frame is drawn, and says so.
+TEST(Shots, AHeldRunSaysWhichMomentItHolds) {
+    testmedia::TempDir dir;
+    const RunResult r = RunLumaris("--headless --mode 160x120 --fixed-fps 10 --start 12 --hold --shot 12:" + (dir / "a.png"));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(InOrder(r.logLines, {"Holding the demo time at 12.00", "WinMain end... Good bye!"}));
 }
 
 }  // namespace
