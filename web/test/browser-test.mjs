@@ -82,6 +82,10 @@ try {
         `the canvas sits at the top left at 400x300 CSS pixels: ${JSON.stringify(box)}`);
       check(p.lines.some((l) => /^-- Loading tick: \d/.test(l)) && p.lines.some((l) => /^Start: CLumarisScene\d/.test(l)),
         'the loading screen\'s lines and a scene\'s start are in the console');
+      // Every mesh the scenes load is read: its materials are listed after it.
+      const meshes = p.lines.filter((l) => l === 'Start: CMesh::LoadMeshFromResource').length;
+      const read = p.lines.filter((l) => /^- Nr of materials: \d+$/.test(l)).length;
+      check(meshes > 0 && read === meshes, `every mesh loaded is read (${read} of ${meshes})`);
       const f = decodePng(await p.shotCanvas());
       let sum = 0;
       for (const v of f.rgb) sum += v;
