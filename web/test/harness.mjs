@@ -13,6 +13,18 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// What a session started, stopped however the test process ends (a signal, a closed pipe, an uncaught error).
+const live = new Set();
+process.on('exit', () => {
+  for (const s of live) {
+    // Each runs in a process group of its own (puppeteer starts Chromium so): the group goes, helpers too.
+    for (const p of [s.browser && s.browser.process(), s.server, s.xvfb && s.xvfb.xvfb])
+      if (p && p.exitCode === null) try { process.kill(-p.pid, 'SIGKILL'); } catch { try { p.kill('SIGKILL'); } catch {} }
+    rmSync(s.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });   // Chromium may still write
+  }
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(128 + 2));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function waitFor(what, test, ms) {
@@ -63,11 +75,13 @@ const chromiumArgs = {
 // `port` must be free.
 export async function startSession({ gl = 'swiftshader', port, deviceScaleFactor = 1 }) {
   const s = { gl, port, deviceScaleFactor, server: null, xvfb: null, browser: null, profile: mkdtempSync(join(tmpdir(), 'lumaris-chromium-')) };
+  live.add(s);
   s.stop = async () => {
     if (s.browser) await s.browser.close().catch(() => {});
     await stopProcess(s.server);
     if (s.xvfb) await stopProcess(s.xvfb.xvfb);
     rmSync(s.profile, { recursive: true, force: true });
+    live.delete(s);
   };
   try {
     if (!existsSync(join(root, 'build', 'web', 'index.html'))) throw new Error('no build/web/: run web/build.sh');
