@@ -1,6 +1,6 @@
 // --hold: once the run's first frame is drawn, the demo clock stays on that frame's moment (the start) and
-// the music stops, so every pass draws the same moment: for stills of a running window or page, and for
-// tests that look at it for a while. The frame loop calls AfterClockUpdate after each clock update and
+// the music stops, and the loop draws no other frame, so the first one stays on show: for stills of a
+// running window or page, and for tests that look at it for a while. The frame loop calls AfterClockUpdate after each clock update and
 // AfterFrame after each drawn frame.
 #pragma once
 #include <optional>

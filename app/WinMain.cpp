@@ -183,7 +183,9 @@ int Run(HINSTANCE hInstance) {
         if (pBenchmark) pBenchmark->BeginFrame();
         GetStageProfile().BeginFrame();
         if (pCapture) pCapture->BeginFrame();
-        if (g_bPaused) {
+        // A held run keeps its first frame on show: the effects that feed on the frames before (the blur's
+        // trail, the videos) would move the picture on pass by pass.
+        if (g_bPaused || hold.HeldTime()) {
             Sleep(10);
         } else {
             pDemo->Render();

@@ -111,9 +111,11 @@ set(LUMARIS_WEB_LINK_EXTRA "" CACHE STRING "extra emscripten link flags")
 target_link_options(lumaris PRIVATE -sGLOBAL_BASE=65536)
 target_link_options(lumaris PRIVATE ${embed_flags} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sEXIT_RUNTIME=1 --js-library ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
+  -sEXIT_RUNTIME=1 "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js"
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/win/web/BrowserTurn.js" "-sASYNCIFY_IMPORTS=['lumaris_wait_for_browser_frame']"
+  ${LUMARIS_WEB_LINK_EXTRA} -sINVOKE_RUN=1 -sEXPORTED_RUNTIME_METHODS=callMain -sTOTAL_STACK=1048576)
 set_target_properties(lumaris PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out}
-  LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js)
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/av/web/WebAudio.js;${CMAKE_SOURCE_DIR}/platform/win/web/BrowserTurn.js")
 # The page goes along whenever it changes, not only when the program is linked again. Beside each file its
 # gzip copy, for servers that send one to browsers that take it (web/serve.py does): the download shrinks
 # from 23 to 14 MB, the module to a third.

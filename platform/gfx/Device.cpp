@@ -69,6 +69,13 @@ Device::Device(IDirect3D9* d3d, HWND window, SDL_Window* sdl, const D3DPRESENT_P
             *alive = false;
             if (previous) previous();
         };
+#ifdef __EMSCRIPTEN__
+        // The page's one canvas is the mode's size in CSS pixels, whatever size the window was made with (a
+        // full-screen window takes the screen's) or the canvas had before (the setup dialog's fills the
+        // viewport, and SDL keeps a CSS size it finds).
+        if (m_sdl && !platform::win::IsHeadless())
+            emscripten_set_element_css_size("#canvas", static_cast<double>(m_width), static_cast<double>(m_height));
+#endif
         if (!parameters.Windowed && m_sdl && !platform::win::IsHeadless()) {
 #ifdef __EMSCRIPTEN__
             // The page asks the browser to show its canvas on the whole screen; the canvas keeps its size.

@@ -24,7 +24,10 @@ std::int64_t g_givenNs = 0;
 #ifdef __EMSCRIPTEN__
 std::uint64_t g_presentsSeen = 0;  // g_presents when the browser last had its turn
 
-EM_ASYNC_JS(void, WaitForBrowserFrame, (), { await new Promise((resolve) => requestAnimationFrame(resolve)); });
+// BrowserTurn.js: sleeps until the browser's next frame, resumed as a user callback so that an exit met
+// on the way ends the run quietly, as after emscripten_sleep.
+extern "C" void lumaris_wait_for_browser_frame();
+void WaitForBrowserFrame() { lumaris_wait_for_browser_frame(); }
 
 // Runs `wait` as the browser's turn and counts its time.
 template <typename Wait>

@@ -68,4 +68,4 @@ export function compareFrames(a, b) {
 }
 
 // The reference frames' allowance: at most 0.5/255 mean per channel, at most 0.1 % of pixels off by more than 4.
-export function withinTolerance(d) { return Math.max(...d.mean) <= 0.5 && d.offShare <= 0.001; }
+export function withinTolerance(d, offShare = 0.001) { return Math.max(...d.mean) <= 0.5 && d.offShare <= offShare; }
