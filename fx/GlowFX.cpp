@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kGlowEffect = 128;
+constexpr int kHalveFromPixels = 65536;
 
 }  // namespace
 
@@ -19,6 +20,7 @@ CGlowFX::CGlowFX()
     : m_iWidth(GetWindowWidth()),
       m_iHeight(GetWindowHeight()),
       m_bBrightAtLevelSize(m_iWidth % 2 == 0 && m_iHeight % 2 == 0),
+      m_iHalveFromPixels(kHalveFromPixels),
       m_fBlur(2.0f),
       m_pSceneTarget(nullptr),
       m_pLevels{},
@@ -120,6 +122,7 @@ void CGlowFX::BlurLevel(int iLevel) {
 bool CGlowFX::ReadsHalvedSource(int iLevel, float fVerticalStep) const {
     if (iLevel < 1 || !m_pTexelTaps) return false;
     const CRenderToTexture *pSource = m_pLevels[iLevel - 1], *pLevel = m_pLevels[iLevel];
+    if (pLevel->m_iWidth * pLevel->m_iHeight < m_iHalveFromPixels) return false;
     if (pSource->m_iWidth != 2 * pLevel->m_iWidth || pSource->m_iHeight != 2 * pLevel->m_iHeight) return false;
     const float fSourceTexels = fVerticalStep * static_cast<float>(pSource->m_iHeight);
     if (!IsWholeTexelStep(fSourceTexels) || static_cast<long>(std::lround(fSourceTexels)) % 2 != 0) return false;

@@ -32,7 +32,7 @@ public:
     // Whether level iLevel's vertical pass reads its source halved into the level first, a texel a tap, for
     // the same pixels: the source twice the level's size, its taps an even number of source texels apart,
     // each then halfway between four texels, and the addressing in force wrapping, so that the taps beyond
-    // the border read what the halved copy's do.
+    // the border read what the halved copy's do; and the level at least m_iHalveFromPixels large.
     bool ReadsHalvedSource(int iLevel, float fVerticalStep) const;
     // Where the bright pass goes: level 0 at level size, else the full-size bright target.
     CRenderToTexture* BrightTarget() const { return m_bBrightAtLevelSize ? m_pLevels[0] : m_pBrightTarget; }
@@ -45,6 +45,11 @@ public:
     // but at the top and bottom rows when the addressing in force clamps, where the full-size taps beyond
     // the border read the edge row only. Set at even sizes.
     bool m_bBrightAtLevelSize;
+    // The smallest level whose source is halved first. The halving is a pass of its own, which costs a
+    // software rasterizer with many threads a fixed share of a frame whatever its size; it saves only
+    // where the vertical pass's reads cost more: 800x600 (levels of 200x150 and less) blurs faster on
+    // llvmpipe without it, at 2 threads as at 15, and 1920x1080 keeps it for its 480x270 level.
+    int m_iHalveFromPixels;
     float m_fBlur;                               // "blur" of the merge; also scales the sample step
     CRenderToTexture* m_pSceneTarget;            // owned; the capture
     CRenderToTexture* m_pLevels[kLevels];        // owned; level k is the size divided by 2^(k+1)

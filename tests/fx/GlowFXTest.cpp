@@ -192,23 +192,34 @@ TEST_F(GlowFXTest, TheBrightPassAtLevelSizeMakesTheLevelsOfTheFullSizeOne) {
     }
 }
 
-// Where the addressing wraps, levels 1 to 3 blur a copy of the level above halved a texel a tap; they hold what
-// the linear taps over the level above make, every texel. Level 0, and any level where the addressing
-// clamps, read their source as it is.
+// Where the addressing wraps, levels 1 to 3 at least as large as the glow's threshold blur a copy of the
+// level above halved a texel a tap; they hold what the linear taps over the level above make, every texel.
+// Level 0, smaller levels, and any level where the addressing clamps, read their source as it is.
 TEST_F(GlowFXTest, LevelsBlurringAHalvedSourceHoldWhatTheLinearTapsMake) {
     IDirect3DTexture9* picture = Picture(m_iWidth, m_iHeight, [](int x, int y) {
         const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
         return Rgb(150 + static_cast<int>(h % 106), 150 + static_cast<int>((h >> 8) % 106), 150 + static_cast<int>((h >> 16) % 106));
     });
     CGlowFX glow;
-    for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
-        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
-        dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
-        for (int k = 0; k < CGlowFX::kLevels; ++k)
-            EXPECT_EQ(glow.ReadsHalvedSource(k, 2.0f / static_cast<float>(glow.m_pLevels[k]->m_iHeight)),
-                      addressing == D3DTADDRESS_WRAP && k > 0)
-                << "level " << k << ", addressing " << addressing;
-    }
+    // Level 1 is 32x24 here, level 2 16x12, level 3 8x6.
+    const struct {
+        int iFromPixels;
+        bool bHalved[CGlowFX::kLevels];
+    } thresholds[] = {{0, {false, true, true, true}},
+                      {16 * 12, {false, true, true, false}},
+                      {16 * 12 + 1, {false, true, false, false}},
+                      {32 * 24 + 1, {false, false, false, false}}};
+    for (const auto& c : thresholds)
+        for (DWORD addressing : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+            glow.m_iHalveFromPixels = c.iFromPixels;
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, addressing);
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSV, addressing);
+            for (int k = 0; k < CGlowFX::kLevels; ++k)
+                EXPECT_EQ(glow.ReadsHalvedSource(k, 2.0f / static_cast<float>(glow.m_pLevels[k]->m_iHeight)),
+                          addressing == D3DTADDRESS_WRAP && c.bHalved[k])
+                    << "level " << k << ", addressing " << addressing << ", from " << c.iFromPixels << " pixels";
+        }
+    glow.m_iHalveFromPixels = 0;
     dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     dev->BeginScene();
