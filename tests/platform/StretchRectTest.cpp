@@ -40,6 +40,70 @@ TEST(StretchRect, TheBackBufferCopiedIntoATargetKeepsItsTopRowFirstWhateverTheSc
     back->Release();
 }
 
+// Sixteen cells of four by three pixels, each its own colour and alpha, in `target` (a texture or the
+// back buffer), drawn with the device's clears.
+void PaintCells(TestDevice& t, IDirect3DSurface9* target) {
+    t.dev->SetRenderTarget(0, target);
+    for (LONG i = 0; i < 16; ++i) {
+        const D3DRECT cell = {(i % 4) * 4, (i / 4) * 3, (i % 4) * 4 + 4, (i / 4) * 3 + 3};
+        const DWORD v = static_cast<DWORD>(i) * 16 + 7;
+        t.dev->Clear(1, &cell, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255 - v, v, 255 - v / 2, v / 3 + 40), 1.0f, 0);
+    }
+}
+
+// A copy of one size is every byte of the source rectangle, alpha included, at the destination rectangle,
+// and nothing outside it, from the back buffer or a texture, of a format with alpha or without; the
+// device's own states are in force for the next draw.
+TEST(StretchRect, ACopyOfOneSizeIsTheSourceRectanglesBytes) {
+    TestDevice t;
+    IDirect3DSurface9* back = nullptr;
+    t.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    IDirect3DTexture9* opaque = nullptr;
+    IDirect3DSurface9* opaqueSurface = nullptr;
+    ASSERT_EQ(t.dev->CreateTexture(16, 12, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &opaque, nullptr),
+              D3D_OK);
+    opaque->GetSurfaceLevel(0, &opaqueSurface);
+    Target withAlpha(t.dev, 16, 12);
+    const RECT from = {3, 2, 13, 11}, to = {5, 1, 15, 10};
+    for (IDirect3DSurface9* source : {back, withAlpha.surface, opaqueSurface}) {
+        PaintCells(t, source);
+        host::gfx::Image painted;
+        ASSERT_TRUE(host::gfx::ReadSurface(source, &painted));
+        Target copy(t.dev, 16, 12);
+        t.dev->SetRenderTarget(0, copy.surface);
+        t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+        t.dev->SetRenderTarget(0, back == source ? withAlpha.surface : back);
+        ASSERT_EQ(t.dev->StretchRect(source, &from, copy.surface, &to, D3DTEXF_NONE), D3D_OK);
+        const auto c = copy.Read();
+        int unlike = 0;
+        for (UINT y = 0; y < 12; ++y)
+            for (UINT x = 0; x < 16; ++x) {
+                const bool inside = static_cast<LONG>(x) >= to.left && static_cast<LONG>(x) < to.right &&
+                                    static_cast<LONG>(y) >= to.top && static_cast<LONG>(y) < to.bottom;
+                const D3DCOLOR expected =
+                    inside ? painted.At(x - to.left + from.left, y - to.top + from.top) : kGreen;
+                unlike += c.At(x, y) != expected;
+            }
+        EXPECT_EQ(unlike, 0) << (source == back ? "the back buffer" : source == opaqueSurface ? "X8R8G8B8" : "A8R8G8B8");
+        // Blending, as the device holds it, adds the next quad to what the copy left.
+        t.dev->SetRenderTarget(0, copy.surface);
+        t.dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        t.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        t.dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        t.dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        t.dev->BeginScene();
+        ASSERT_EQ(gfxtest::FullScreenQuad(t.dev, 0xFF0000FF), D3D_OK);
+        t.dev->EndScene();
+        t.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        t.dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+        EXPECT_EQ(copy.Read().At(0, 11), 0xFF00FFFFu) << "green and the quad's blue";
+        t.dev->SetRenderTarget(0, back);
+    }
+    opaqueSurface->Release();
+    opaque->Release();
+    back->Release();
+}
+
 TEST(StretchRect, RectanglesAreStretchedNearestOrLinear) {
     TestDevice t;
     IDirect3DSurface9* back = PaintBackBuffer(t);
