@@ -98,7 +98,7 @@ Device::~Device() {
         if (t) t->Release();
     HoldTarget(m_target, nullptr);
     HoldTarget(m_target1, nullptr);
-    if (m_pairFbo) DeleteGl([fbo = m_pairFbo] {
+    if (m_pair.fbo) DeleteGl([fbo = m_pair.fbo] {
         glDeleteFramebuffers(1, &fbo);
         GlContext::Get()->FramebufferDeleted(fbo);
     });
@@ -229,7 +229,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     m_context->Ensure();
     GlState& gl = m_context->State();
     // Clear ignores the write masks but keeps to the viewport.
-    gl.ColorMask(0xF);
+    gl.ColorMask(0xF, m_secondMasked);
     gl.Depth(m_rs[D3DRS_ZENABLE] != D3DZB_FALSE, GlCompareFunc(m_rs[D3DRS_ZFUNC]), true);
     glStencilMask(0xFFFFFFFFu);
     m_rasterDirty = true;
@@ -402,30 +402,51 @@ static GLuint SharedDepthFor(Surface* surface, GLuint depth, UINT width, UINT he
 }
 
 void Device::BindTargets() {
-    if (m_pairFbo) {
-        glDeleteFramebuffers(1, &m_pairFbo);
-        m_context->FramebufferDeleted(m_pairFbo);
-        m_pairFbo = 0;
-    }
+    m_rasterDirty = true;   // the colour mask differs with the pair's second left out
+    m_secondMasked = false;
+    const GLuint depth = SharedDepthFor(m_target, m_depth, m_width, m_height);
+    const bool kept = m_pair.fbo && m_pair.first == m_target && m_pair.depth == depth;
     if (!m_target1) {
-        m_targetFbo = m_target->Framebuffer(SharedDepthFor(m_target, m_depth, m_width, m_height));
+        m_secondMasked = kept && Caps().colorMaskIndexed;
+        m_targetFbo = m_secondMasked ? m_pair.fbo : m_target->Framebuffer(depth);
         return;
     }
-    // Made afresh each time: a target's storage may have been dropped and made again since.
-    m_pairFbo = NewFramebuffer();
+    if (kept && m_pair.second == m_target1) {
+        m_targetFbo = m_pair.fbo;
+        return;
+    }
+    if (m_pair.fbo) ForgetPairWith(m_pair.first);
+    m_pair = {NewFramebuffer(), m_target, m_target1, depth};
     Surface* const targets[2] = {m_target, m_target1};
     for (GLenum i = 0; i < 2; ++i) {
         Surface* t = targets[i];
         if (t == m_backBuffer)
-            FramebufferTexture(m_pairFbo, GL_COLOR_ATTACHMENT0 + i, m_backColor, 0, -1);
+            FramebufferTexture(m_pair.fbo, GL_COLOR_ATTACHMENT0 + i, m_backColor, 0, -1);
         else
-            t->AttachColor(m_pairFbo, GL_COLOR_ATTACHMENT0 + i);
+            t->AttachColor(m_pair.fbo, GL_COLOR_ATTACHMENT0 + i);
     }
-    if (const GLuint depth = SharedDepthFor(m_target, m_depth, m_width, m_height))
-        FramebufferRenderbuffer(m_pairFbo, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    if (depth) FramebufferRenderbuffer(m_pair.fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth);
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    FramebufferDrawBuffers(m_pairFbo, 2, buffers);
-    m_targetFbo = m_pairFbo;
+    FramebufferDrawBuffers(m_pair.fbo, 2, buffers);
+    m_targetFbo = m_pair.fbo;
+}
+
+void Device::ForgetPairWith(Surface* surface) {
+    if (!m_pair.fbo || (surface != m_pair.first && surface != m_pair.second)) return;
+    const GLuint fbo = m_pair.fbo;
+    m_pair = {};
+    DeleteGl([fbo] {
+        glDeleteFramebuffers(1, &fbo);
+        GlContext::Get()->FramebufferDeleted(fbo);
+    });
+    // Still bound for target 0 alone: its own framebuffer from now on. (Target 1, held, goes first.)
+    if (m_targetFbo == fbo) BindTargetAlone();
+}
+
+void Device::BindTargetAlone() {
+    m_secondMasked = false;
+    m_targetFbo = m_target->Framebuffer(SharedDepthFor(m_target, m_depth, m_width, m_height));
+    m_rasterDirty = true;
 }
 
 HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {

@@ -69,6 +69,8 @@ public:
     // forgets the state cache afterwards if that code changed GL state behind it.
     void MakeCurrent();
     void InvalidateGlState();
+    // A target's framebuffers go (its storage is let go, or it is destroyed): so does a kept pair with it.
+    void ForgetPairWith(Surface* surface);
 
     // ---- IUnknown ----
     HRESULT QueryInterface(REFIID iid, void** object) override { return QueryUnknown(this, iid, object); }
@@ -138,6 +140,8 @@ private:
     void HoldTarget(Surface*& slot, Surface* surface);
     // Points m_targetFbo at target 0 alone, or at targets 0 and 1 together while target 1 is set.
     void BindTargets();
+    // Points m_targetFbo at target 0's own framebuffer, with the pair's second no longer left out.
+    void BindTargetAlone();
     bool PrepareDraw(const VertexLayout& layout, IndexBuffer* indices);
     void ApplyRaster();
     void ApplySamplers();
@@ -166,7 +170,18 @@ private:
     Surface* m_target = nullptr;     // render target 0, holds a reference
     GLuint m_targetFbo = 0;
     Surface* m_target1 = nullptr;    // render target 1, holds a reference; null: target 0 alone
-    GLuint m_pairFbo = 0;            // targets 0 and 1 with the depth buffer, while target 1 is set
+    // The last two targets drawn together, with the depth buffer, kept for the next time: setting target
+    // 0 to the pair's first alone binds the pair with its second left out of the drawing by a colour
+    // mask, where the context masks buffers one by one, so that setting target 1 again (or unsetting it)
+    // changes no framebuffer, which llvmpipe would take for the end of a batch.
+    struct TargetPair {
+        GLuint fbo = 0;
+        Surface* first = nullptr;   // not held: a surface's framebuffers going forget the pair first
+        Surface* second = nullptr;
+        GLuint depth = 0;
+    };
+    TargetPair m_pair;
+    bool m_secondMasked = false;     // m_pair.fbo is bound for target 0 alone
     D3DVIEWPORT9 m_viewport{};
     RECT m_scissor{};                // the whole of target 0 until set
 

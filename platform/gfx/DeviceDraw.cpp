@@ -23,7 +23,7 @@ void Device::ApplyRaster() {
     gl.Cull(cull == D3DCULL_CW || cull == D3DCULL_CCW, cull == D3DCULL_CCW ? GL_CW : GL_CCW);
     gl.Blend(m_rs[D3DRS_ALPHABLENDENABLE] != FALSE, GlBlendFactor(m_rs[D3DRS_SRCBLEND]),
              GlBlendFactor(m_rs[D3DRS_DESTBLEND]), GlBlendEquation(m_rs[D3DRS_BLENDOP]));
-    gl.ColorMask(static_cast<std::uint8_t>(m_rs[D3DRS_COLORWRITEENABLE] & 0xF));
+    gl.ColorMask(static_cast<std::uint8_t>(m_rs[D3DRS_COLORWRITEENABLE] & 0xF), m_secondMasked);
     gl.Wireframe(m_rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME);
     gl.FlatFirstVertex(m_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT);
     // Target rows are stored top row first, so the rectangle's top is the framebuffer's row 0 side.
@@ -122,6 +122,16 @@ void Device::UpdateFixedKeys(const VertexLayout& layout) {
 bool Device::PrepareDraw(const VertexLayout& layout, IndexBuffer* indices) {
     m_context->Ensure();
     GlState& gl = m_context->State();
+    // The pair's second, left out of the drawing, is still attached: a draw that samples it goes through
+    // target 0's own framebuffer.
+    if (m_secondMasked && m_boundUnits) {
+        const TextureStore* second = m_pair.second->Store();
+        for (std::uint32_t units = m_boundUnits; units && second; units &= units - 1)
+            if (m_stores[__builtin_ctz(units)] == second) {
+                BindTargetAlone();
+                break;
+            }
+    }
     gl.DrawFramebuffer(m_targetFbo);
     gl.Viewport(static_cast<GLint>(m_viewport.X), static_cast<GLint>(m_viewport.Y),
                 static_cast<GLsizei>(m_viewport.Width), static_cast<GLsizei>(m_viewport.Height), m_viewport.MinZ,

@@ -23,6 +23,7 @@ struct GlCaps {
     bool borderClamp = true;       // GL_CLAMP_TO_BORDER and a border colour
     bool samplerBinding = true;    // layout(binding = N) on samplers in GLSL (4.20)
     bool blockingWait = true;      // glClientWaitSync with a timeout (every path here; WebGL allows only 0)
+    bool colorMaskIndexed = true;  // glColorMaski: a colour mask per draw buffer (3.0, ES 3.2)
 };
 
 // Asks for a path; takes effect when the context is made. Auto takes the first of 4.5, 3.3, ES 3.0 offered.
@@ -55,6 +56,7 @@ GlCaps CapsFor(GlPath path, HasExtension has) {
     c.mirrorClamp = has(c.es ? "GL_EXT_texture_mirror_clamp_to_edge" : "GL_ARB_texture_mirror_clamp_to_edge") ||
                     has("GL_EXT_texture_mirror_clamp");
     c.borderClamp = !c.es || has("GL_OES_texture_border_clamp") || has("GL_EXT_texture_border_clamp");
+    c.colorMaskIndexed = !c.es || has("GL_OES_draw_buffers_indexed") || has("GL_EXT_draw_buffers_indexed");
     return c;
 }
 

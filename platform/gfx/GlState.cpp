@@ -62,10 +62,12 @@ void GlState::Cull(bool enable, GLenum frontFace) {
     }
 }
 
-void GlState::ColorMask(std::uint8_t rgba) {
-    if (m_colorMask == rgba) return;
+void GlState::ColorMask(std::uint8_t rgba, bool secondOff) {
+    const int mask = rgba | (secondOff ? 0x10 : 0);
+    if (m_colorMask == mask) return;
     glColorMask(rgba & 1, (rgba >> 1) & 1, (rgba >> 2) & 1, (rgba >> 3) & 1);
-    m_colorMask = rgba;
+    if (secondOff) glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    m_colorMask = mask;
 }
 
 void GlState::Viewport(GLint x, GLint y, GLsizei w, GLsizei h, float minZ, float maxZ) {

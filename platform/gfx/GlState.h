@@ -21,7 +21,9 @@ public:
     void Blend(bool enable, GLenum src, GLenum dst, GLenum op);
     void Depth(bool test, GLenum func, bool write);
     void Cull(bool enable, GLenum frontFace);   // back faces are culled; frontFace says which winding is front
-    void ColorMask(std::uint8_t rgba);           // bit 0 red … bit 3 alpha
+    // bit 0 red … bit 3 alpha, for every draw buffer; with `secondOff` draw buffer 1 is written not at all
+    // (Caps().colorMaskIndexed).
+    void ColorMask(std::uint8_t rgba, bool secondOff = false);
     void Viewport(GLint x, GLint y, GLsizei w, GLsizei h, float minZ, float maxZ);
     void Scissor(bool enable, GLint x = 0, GLint y = 0, GLsizei w = 0, GLsizei h = 0);
     void DrawFramebuffer(GLuint fbo);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/Device.h"
 #include "platform/gfx/GlCaps.h"
 #include "platform/gfx/GlCompat.h"
 #include "platform/gfx/GlContext.h"
@@ -424,6 +425,7 @@ Surface::Surface(IUnknown* owner, DeviceLinkPtr device, GLuint framebuffer, D3DS
     : m_owner(owner), m_store(nullptr), m_device(std::move(device)), m_desc(desc), m_framebuffer(framebuffer) {}
 
 Surface::~Surface() {
+    if (Device* d = m_store ? static_cast<Device*>(m_store->LinkedDevicePointer()) : nullptr) d->ForgetPairWith(this);
     if (m_ownsFramebuffer) DeleteGl([f = m_framebuffer] {
         glDeleteFramebuffers(1, &f);
         GlContext::Get()->FramebufferDeleted(f);
@@ -431,6 +433,7 @@ Surface::~Surface() {
 }
 
 void Surface::DropFramebuffer() {
+    if (Device* d = m_store ? static_cast<Device*>(m_store->LinkedDevicePointer()) : nullptr) d->ForgetPairWith(this);
     if (m_ownsFramebuffer) {
         glDeleteFramebuffers(1, &m_framebuffer);
         GlContext::Get()->FramebufferDeleted(m_framebuffer);

@@ -24,13 +24,14 @@ TEST(GlCaps, EachPathReliesOnItsVersionAndTheExtensionsItFinds) {
     const GlCaps es = CapsWith(GlPath::Es3, {});
     EXPECT_TRUE(es.es);
     EXPECT_FALSE(es.dsa || es.clipControl || es.bgra || es.baseVertex || es.provokingVertex || es.polygonMode ||
-                 es.mirrorClamp || es.borderClamp || es.samplerBinding);
+                 es.mirrorClamp || es.borderClamp || es.samplerBinding || es.colorMaskIndexed);
     EXPECT_TRUE(es.texStorage);
     const GlCaps esExt = CapsWith(GlPath::Es3, {"GL_EXT_clip_control", "GL_OES_draw_elements_base_vertex",
-                                                "GL_EXT_provoking_vertex"});
-    EXPECT_TRUE(esExt.clipControl && esExt.baseVertex && esExt.provokingVertex);
+                                                "GL_EXT_provoking_vertex", "GL_OES_draw_buffers_indexed"});
+    EXPECT_TRUE(esExt.clipControl && esExt.baseVertex && esExt.provokingVertex && esExt.colorMaskIndexed);
+    EXPECT_TRUE(CapsWith(GlPath::Es3, {"GL_EXT_draw_buffers_indexed"}).colorMaskIndexed);
     const GlCaps gl33 = CapsWith(GlPath::Gl33, {});
-    EXPECT_TRUE(gl33.bgra && gl33.baseVertex && gl33.provokingVertex && gl33.borderClamp);
+    EXPECT_TRUE(gl33.bgra && gl33.baseVertex && gl33.provokingVertex && gl33.borderClamp && gl33.colorMaskIndexed);
     EXPECT_FALSE(gl33.dsa || gl33.clipControl || gl33.texStorage || gl33.mirrorClamp || gl33.es);
     EXPECT_TRUE(CapsWith(GlPath::Gl33, {"GL_ARB_clip_control"}).clipControl);
 }

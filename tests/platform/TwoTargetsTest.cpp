@@ -3,10 +3,12 @@
 // alone; and what cannot be drawn together is refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "GfxTestDevice.h"
 #include "platform/gfx/Effect.h"
+#include "platform/gfx/GlCaps.h"
 
 namespace {
 
@@ -77,6 +79,59 @@ TEST_F(TwoTargets, OneDrawFillsBothAndTakingTargetOneAwayLeavesItAlone) {
         EXPECT_EQ(one.At(50, 20), kGrey) << "cleared with target 0, not drawn once target 1 went";
         ASSERT_EQ(t.dev->SetRenderTarget(0, Back()), D3D_OK);
     }
+}
+
+// The device keeps the last pair of targets for the next time target 0 is set to its first: then target 0
+// alone is drawn and cleared until target 1 is set again, whose draws reach both; a draw that samples the
+// kept second reads what it holds; and a kept second that is destroyed takes nothing else with it.
+TEST_F(TwoTargets, AKeptPairDrawsIntoTargetZeroAloneUntilTargetOneIsSetAgain) {
+    // Where the context cannot mask one draw buffer, the pair's first is drawn through its own framebuffer.
+    const platform::gfx::GlCaps made = platform::gfx::Caps();
+    for (bool masks : {true, false}) {
+        platform::gfx::GlCaps caps = made;
+        caps.colorMaskIndexed = made.colorMaskIndexed && masks;
+        platform::gfx::SetCaps(caps);
+        Target first(t.dev, 64, 48);
+        auto second = std::make_unique<Target>(t.dev, 64, 48);
+        ASSERT_EQ(t.dev->SetRenderTarget(0, first.surface), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(1, second->surface), D3D_OK);
+        ASSERT_EQ(t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(1, nullptr), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(0, Back()), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(0, first.surface), D3D_OK);   // the pair's first again, alone
+        Draw(-1, -0.5f);                                                 // columns 0..15
+        const D3DRECT band = {16, 0, 32, 48};
+        ASSERT_EQ(t.dev->Clear(1, &band, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+        // Columns 32..47 take the kept second's grey through a textured quad.
+        ASSERT_EQ(t.dev->SetTexture(0, second->texture), D3D_OK);
+        t.dev->BeginScene();
+        ASSERT_EQ(DrawQuad(t.dev, 0, -1, 0.5f, 1, 0.5f, 0xFFFFFFFF), D3D_OK);
+        t.dev->EndScene();
+        ASSERT_EQ(t.dev->SetTexture(0, nullptr), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(1, second->surface), D3D_OK);
+        Draw(0.5f, 1);                                                   // columns 48..63 into both
+        ASSERT_EQ(t.dev->SetRenderTarget(1, nullptr), D3D_OK);
+        const auto zero = first.Read(), one = second->Read();
+        const struct {
+            UINT x;
+            D3DCOLOR zero, one;
+        } columns[] = {{8, kRed, kGrey}, {24, kBlue, kGrey}, {40, kGrey, kGrey}, {56, kRed, kBlue}};
+        for (const auto& c : columns) {
+            EXPECT_EQ(zero.At(c.x, 20), c.zero) << "target 0, column " << c.x << (masks ? "" : ", no masks");
+            EXPECT_EQ(one.At(c.x, 20), c.one) << "target 1, column " << c.x;
+        }
+        // The kept second goes while the pair's first is target 0: the first is still drawn.
+        ASSERT_EQ(t.dev->SetRenderTarget(0, Back()), D3D_OK);
+        ASSERT_EQ(t.dev->SetRenderTarget(0, first.surface), D3D_OK);
+        second.reset();
+        ASSERT_EQ(t.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+        Draw(-1, 0);
+        const auto after = first.Read();
+        EXPECT_EQ(after.At(10, 20), kRed);
+        EXPECT_EQ(after.At(50, 20), kBlue);
+        ASSERT_EQ(t.dev->SetRenderTarget(0, Back()), D3D_OK);
+    }
+    platform::gfx::SetCaps(made);
 }
 
 TEST_F(TwoTargets, WhatCannotBeDrawnTogetherIsRefused) {
