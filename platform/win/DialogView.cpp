@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gfx/GlCaps.h"
+#include "platform/gfx/GlDebug.h"
 #include "platform/win/DialogWindow.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
@@ -74,6 +75,8 @@ SDL_GLContext MakeDialogContext(SDL_Window* window, bool* es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
     if (gl) OutputDebugStringA((std::string("dialogs: GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION))).c_str());
+    // The dialogs' GL calls are held to what the device's are: a fault ends the run at the next Present.
+    if (gl && platform::gfx::GlDebugEnabled()) platform::gfx::InstallGlDebug();
     return gl;
 }
 
