@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/win/DialogUnits.h"
-#include "platform/win/ImGuiPolygonMode.h"
+#include "platform/win/ImGuiDesktopStates.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
@@ -109,7 +109,7 @@ bool DialogWindow::Start(SDL_GLContext gl, bool es) {
         ImGui::DestroyContext(imgui);
         return false;
     }
-    if (es) LeavePolygonModeOutOfImGui();
+    if (es) LeaveDesktopStatesOutOfImGui();
     m_gl = gl;
     m_imgui = imgui;
     return true;

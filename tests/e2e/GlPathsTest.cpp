@@ -142,9 +142,8 @@ std::size_t Colours(const host::gfx::Image& shot, UINT y0, UINT y1, std::size_t 
     return seen.size();
 }
 
-// The tools on OpenGL ES 3.0: the dialogs' own context is ES too, the control panel draws its controls and
-// timeline, the render window the production, and no GL fault ends the run (--gl-debug would end it).
-TEST(GlPathTools, TheDialogsDrawOnOpenGlEsBesideAnEsDevice) {
+// Runs the tools on the ES path with Mesa offering ES `version`, and checks them as the test below says.
+void ToolsOnEs(const std::string& version) {
     const char* bin = std::getenv("LUMARIS_BIN");
     ASSERT_NE(bin, nullptr);
     XServer server;
@@ -156,7 +155,7 @@ TEST(GlPathTools, TheDialogsDrawOnOpenGlEsBesideAnEsDevice) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("DISPLAY", server.Display().c_str(), 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+        setenv("MESA_GLES_VERSION_OVERRIDE", version.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         execl(bin, bin, "--tools", "--windowed", "--mode", "320x240", "--gl", "es3", "--gl-debug", "--log",
               log.c_str(), nullptr);
@@ -186,10 +185,20 @@ TEST(GlPathTools, TheDialogsDrawOnOpenGlEsBesideAnEsDevice) {
     EXPECT_GE(panelColours, 8u) << "the panel's controls are drawn";
     EXPECT_GE(demoColours, 20u) << "the production is drawn";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("gfx: path es3 on OpenGL ES 3.0", 0) == 0; }));
+                            [&](const std::string& l) { return l.rfind("gfx: path es3 on OpenGL ES " + version, 0) == 0; }));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("dialogs: GL OpenGL ES 3.0", 0) == 0; }))
+                            [&](const std::string& l) { return l.rfind("dialogs: GL OpenGL ES " + version, 0) == 0; }))
         << "the dialogs' context is OpenGL ES";
+}
+
+// The tools on OpenGL ES 3.0, and on the ES 3.2 Mesa offers (whose version lets ImGui's renderer reach for
+// desktop states): the dialogs' own context is ES too, the control panel draws its controls and timeline, the
+// render window the production, and no GL fault ends the run (--gl-debug would end it, in the dialogs too).
+TEST(GlPathTools, TheDialogsDrawOnOpenGlEsBesideAnEsDevice) {
+    for (const char* version : {"3.0", "3.2"}) {
+        SCOPED_TRACE(std::string("OpenGL ES ") + version);
+        ToolsOnEs(version);
+    }
 }
 
 }  // namespace
