@@ -109,8 +109,7 @@ Device::~Device() {
     m_context->StorageFreed(std::size_t(m_width) * m_height * (m_depth ? 8 : 4));
     DeleteGl([fbo = m_backFbo, color = m_backColor, depth = m_depth, up = m_upBuffer, flat = m_flatIndices] {
         glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &color);
-        GlContext::Get()->State().TextureDeleted(color);
+        glDeleteRenderbuffers(1, &color);
         glDeleteRenderbuffers(1, &depth);
         glDeleteBuffers(1, &up);
         GlContext::Get()->BufferDeleted(up);
@@ -128,11 +127,8 @@ bool Device::CreateBackBuffer() {
     if (m_width == 0 || m_height == 0 || m_width > 16384 || m_height > 16384) return false;
     m_context->Ensure();
     m_backFbo = NewFramebuffer();
-    // A texture, not a renderbuffer, so that copies out of it can be drawn (RectCopy).
-    m_backColor = NewTexture(GL_TEXTURE_2D);
-    TextureStorage(m_backColor, 1, GL_RGBA8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height), GL_RGBA,
-                   GL_UNSIGNED_BYTE);
-    FramebufferTexture(m_backFbo, GL_COLOR_ATTACHMENT0, m_backColor, 0, -1);
+    m_backColor = NewRenderbuffer(GL_RGBA8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
+    FramebufferRenderbuffer(m_backFbo, GL_COLOR_ATTACHMENT0, m_backColor);
     if (m_parameters.EnableAutoDepthStencil) {
         m_depth = NewRenderbuffer(GL_DEPTH24_STENCIL8, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
         FramebufferRenderbuffer(m_backFbo, GL_DEPTH_STENCIL_ATTACHMENT, m_depth);
@@ -421,7 +417,7 @@ void Device::BindTargets() {
     for (GLenum i = 0; i < 2; ++i) {
         Surface* t = targets[i];
         if (t == m_backBuffer)
-            FramebufferTexture(m_pair.fbo, GL_COLOR_ATTACHMENT0 + i, m_backColor, 0, -1);
+            FramebufferRenderbuffer(m_pair.fbo, GL_COLOR_ATTACHMENT0 + i, m_backColor);
         else
             t->AttachColor(m_pair.fbo, GL_COLOR_ATTACHMENT0 + i);
     }
@@ -459,18 +455,6 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
     return D3D_OK;
 }
 
-// The texture of `surface` if a drawn copy of it reads the bytes a blit would: a 2D texture's first level
-// of 8-bit RGBA texels, held without a swizzle.
-static GLuint CopyableTexture(Surface* surface) {
-    TextureStore* store = surface->Store();
-    if (!store || store->IsCube() || surface->Level() != 0) return 0;
-    const FormatInfo& f = store->Format();
-    if (f.internalFormat != GL_RGBA8 || f.compressed || f.swizzle[0] != GL_RED || f.swizzle[1] != GL_GREEN ||
-        f.swizzle[2] != GL_BLUE || f.swizzle[3] != GL_ALPHA)
-        return 0;
-    return store->Name();
-}
-
 HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                             const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
     const GlOperation op("StretchRect");
@@ -489,25 +473,14 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     };
     if (!inside(a, fromAll) || !inside(b, toAll)) return D3DERR_INVALIDCALL;
     m_context->Ensure();
-    // Rows are stored top row first on every surface, so rectangles need no flip.
+    // Rows are stored top row first on every surface, so rectangles need no flip. A same-size, same-format
+    // copy is a plain memory copy for the driver.
     const GLuint readFbo = from->Framebuffer(SharedDepthFor(from, m_depth, m_width, m_height)),
                  drawFbo = to->Framebuffer(SharedDepthFor(to, m_depth, m_width, m_height));
     GlState& gl = m_context->State();
     gl.Scissor(false);   // blits keep to the scissor box
     m_rasterDirty = true;
     const bool same = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
-    // A copy of the same size is drawn where the bytes come out the same, into the framebuffer the
-    // target is drawn through next, so the copy and the draws after it make one batch for the driver.
-    if (same) {
-        const GLuint texture = from == m_backBuffer ? m_backColor : CopyableTexture(from);
-        if (texture && (to == m_backBuffer || CopyableTexture(to))) {
-            gl.DrawFramebuffer(drawFbo);
-            m_samplerDirty |= 1u;
-            if (m_copy.Draw(gl, m_context->Programs(), texture, a.left, a.top, b.left, b.top, a.right - a.left,
-                            a.bottom - a.top))
-                return D3D_OK;
-        }
-    }
     BlitFramebuffer(readFbo, drawFbo, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
                     GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR && !same ? GL_LINEAR : GL_NEAREST);
     return D3D_OK;

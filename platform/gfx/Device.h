@@ -19,7 +19,6 @@
 #include "platform/gfx/DrawThrottle.h"
 #include "platform/gfx/FixedUniforms.h"
 #include "platform/gfx/FlatOrder.h"
-#include "platform/gfx/RectCopy.h"
 #include "platform/gfx/VertexBuffer.h"
 
 struct SDL_Window;
@@ -208,7 +207,6 @@ private:
     std::vector<GLuint> m_flatOrder;
 
     DrawThrottle m_throttle;
-    RectCopy m_copy;                    // StretchRect's copies of one size
 
     // What has changed since the last draw.
     bool m_rasterDirty = true;

@@ -51,7 +51,6 @@ public:
     static std::size_t LiveCount();
     GLenum Target() const { return m_faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     bool IsCube() const { return m_faces == 6; }
-    const FormatInfo& Format() const { return *m_info; }
     // Sends the levels written since the last upload to GL. Main thread.
     void UploadIfDirty() {
         if (m_dirty.load(std::memory_order_acquire)) Upload();
