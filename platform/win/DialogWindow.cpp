@@ -8,41 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/win/DialogStyle.h"
 #include "platform/win/DialogUnits.h"
 #include "platform/win/ImGuiDesktopStates.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WindowImpl.h"
 
 namespace platform::win {
-namespace {
-
-const ImVec4 kFace{0.94f, 0.94f, 0.94f, 1.0f};   // the dialog background
-
-const ControlTemplate* DefaultButton(const DialogTemplate& t) {
-    for (const ControlTemplate& c : t.controls)
-        if (c.kind == ControlKind::DefaultButton) return &c;
-    return nullptr;
-}
-
-// Flat, light and square, near the look of the templates' dialogs.
-void SetDialogStyle() {
-    ImGui::StyleColorsLight();
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.WindowRounding = style.FrameRounding = style.ScrollbarRounding = style.GrabRounding = 0;
-    style.WindowPadding = ImVec2(0, 0);
-    style.WindowBorderSize = 0;
-    style.FrameBorderSize = 1;
-    style.FramePadding = ImVec2(4, 1);
-    style.ItemInnerSpacing = ImVec2(4, 2);
-    style.Colors[ImGuiCol_WindowBg] = kFace;
-    style.Colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1.0f);
-    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.90f, 0.95f, 1.0f, 1.0f);
-    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.80f, 0.89f, 0.98f, 1.0f);
-    style.Colors[ImGuiCol_Border] = ImVec4(0.68f, 0.68f, 0.68f, 1.0f);
-    style.Colors[ImGuiCol_FrameBg] = ImVec4(1, 1, 1, 1);
-}
-
-}  // namespace
 
 bool DialogWindow::Place(HWND dialog, SDL_Rect* rect) {
     const DialogState* state = DialogOf(dialog);
@@ -184,7 +156,7 @@ void DialogWindow::Draw(BannerTexture& banner, bool keepPicture) {
     ImGui::Render();
 
     glViewport(0, 0, dw, dh);
-    glClearColor(kFace.x, kFace.y, kFace.z, 1.0f);
+    glClearColor(kDialogFace.x, kDialogFace.y, kDialogFace.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (keepPicture) {

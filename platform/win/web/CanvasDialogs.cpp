@@ -13,6 +13,7 @@
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
+#include "platform/win/DialogStyle.h"
 #include "platform/win/DialogUnits.h"
 #include "platform/win/DialogWindow.h"
 #include "platform/win/Platform.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr double kIdleInterval = 1.0 / 30.0;   // seconds between drawings without input
 constexpr double kNoFrameFor = 0.2;            // seconds without a frame before the last one is shown again
-const ImVec4 kFace{0.94f, 0.94f, 0.94f, 1.0f};
 const ImVec4 kPage{0.0f, 0.0f, 0.0f, 1.0f};    // the canvas around the dialogs before the render window
 
 // The page's own answer to a full-screen request (index.html); the console says when there is none.
@@ -37,28 +37,11 @@ void ViewportSize(int* w, int* h) {
     *h = EM_ASM_INT({ return window.innerHeight | 0; });
 }
 
-const ControlTemplate* DefaultButton(const DialogTemplate& t) {
-    for (const ControlTemplate& c : t.controls)
-        if (c.kind == ControlKind::DefaultButton) return &c;
-    return nullptr;
-}
-
-// As the native dialogs look, with a title bar of the same face.
+// The dialogs' look, with a title bar of the same face and a border: here a dialog is a window in the canvas.
 void SetCanvasStyle() {
-    ImGui::StyleColorsLight();
+    SetDialogStyle();
     ImGuiStyle& style = ImGui::GetStyle();
-    style.WindowRounding = style.FrameRounding = style.ScrollbarRounding = style.GrabRounding = 0;
-    style.WindowPadding = ImVec2(0, 0);
     style.WindowBorderSize = 1;
-    style.FrameBorderSize = 1;
-    style.FramePadding = ImVec2(4, 1);
-    style.ItemInnerSpacing = ImVec2(4, 2);
-    style.Colors[ImGuiCol_WindowBg] = kFace;
-    style.Colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1.0f);
-    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.90f, 0.95f, 1.0f, 1.0f);
-    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.80f, 0.89f, 0.98f, 1.0f);
-    style.Colors[ImGuiCol_Border] = ImVec4(0.68f, 0.68f, 0.68f, 1.0f);
-    style.Colors[ImGuiCol_FrameBg] = ImVec4(1, 1, 1, 1);
     style.Colors[ImGuiCol_TitleBg] = style.Colors[ImGuiCol_TitleBgCollapsed] = ImVec4(0.82f, 0.85f, 0.90f, 1.0f);
     style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.70f, 0.78f, 0.90f, 1.0f);
 }
