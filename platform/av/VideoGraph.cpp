@@ -130,28 +130,21 @@ HRESULT VideoGraph::Connect(FileSourcePin* out, IPin* in, IMemInputPin* memInput
     }
     if (SUCCEEDED(hr)) {
         const int w = GST_VIDEO_INFO_WIDTH(&vinfo), h = GST_VIDEO_INFO_HEIGHT(&vinfo);
-        HRESULT refusal = S_OK;
-        for (const GUID* format : {&FORMAT_VideoInfo2, &FORMAT_VideoInfo}) {
-            const CMediaType mt = MakeRgb24Type(*format, w, h, GST_VIDEO_INFO_FPS_N(&vinfo), GST_VIDEO_INFO_FPS_D(&vinfo));
-            const HRESULT r = in->ReceiveConnection(out, &mt);
-            if (r == S_OK) {
-                out->CompleteConnection(in, mt);
-                m_iWidth = w;
-                m_iHeight = h;
-                m_iPitch = Rgb24Pitch(w);
-                m_frame.assign(static_cast<std::size_t>(m_iPitch) * h, 0);
-                m_pOutPin = out;
-                m_pInPin = in;
-                in->AddRef();
-                m_pMemInput = memInput;
-                LONGLONG length = 0;
-                if (SUCCEEDED(Query(true, &length)) && length > 0) m_end = static_cast<GstClockTime>(length) * 100;
-                MarkBuilt();
-                return S_OK;
-            }
-            if (r != VFW_E_TYPE_NOT_ACCEPTED && SUCCEEDED(refusal)) refusal = r;
+        hr = ConnectRgb24(out, in, w, h, GST_VIDEO_INFO_FPS_N(&vinfo), GST_VIDEO_INFO_FPS_D(&vinfo));
+        if (hr == S_OK) {
+            m_iWidth = w;
+            m_iHeight = h;
+            m_iPitch = Rgb24Pitch(w);
+            m_frame.assign(static_cast<std::size_t>(m_iPitch) * h, 0);
+            m_pOutPin = out;
+            m_pInPin = in;
+            in->AddRef();
+            m_pMemInput = memInput;
+            LONGLONG length = 0;
+            if (SUCCEEDED(Query(true, &length)) && length > 0) m_end = static_cast<GstClockTime>(length) * 100;
+            MarkBuilt();
+            return S_OK;
         }
-        hr = FAILED(refusal) ? refusal : VFW_E_CANNOT_CONNECT;
     }
     memInput->Release();
     return hr;

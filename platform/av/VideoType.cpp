@@ -42,4 +42,18 @@ CMediaType MakeRgb24Type(const GUID& formatType, int width, int height, int fpsN
     return mt;
 }
 
+HRESULT ConnectRgb24(FileSourcePin* out, IPin* in, int width, int height, int fpsN, int fpsD) {
+    HRESULT refusal = S_OK;
+    for (const GUID* format : {&FORMAT_VideoInfo2, &FORMAT_VideoInfo}) {
+        const CMediaType mt = MakeRgb24Type(*format, width, height, fpsN, fpsD);
+        const HRESULT r = in->ReceiveConnection(out, &mt);
+        if (r == S_OK) {
+            out->CompleteConnection(in, mt);
+            return S_OK;
+        }
+        if (r != VFW_E_TYPE_NOT_ACCEPTED && SUCCEEDED(refusal)) refusal = r;
+    }
+    return FAILED(refusal) ? refusal : VFW_E_CANNOT_CONNECT;
+}
+
 }  // namespace platform::av

@@ -34,24 +34,18 @@ HRESULT WebVideo::Connect(FileSourcePin* out, IPin* in, IMemInputPin* memInput) 
         return VFW_E_UNSUPPORTED_STREAM;
     }
     const int w = m_index.Width(), h = m_index.Height();
-    HRESULT refusal = S_OK;
-    for (const GUID* format : {&FORMAT_VideoInfo2, &FORMAT_VideoInfo}) {
-        const CMediaType mt = MakeRgb24Type(*format, w, h, static_cast<int>(m_index.Rate()), static_cast<int>(m_index.Scale()));
-        const HRESULT r = in->ReceiveConnection(out, &mt);
-        if (r == S_OK) {
-            out->CompleteConnection(in, mt);
-            m_iPitch = Rgb24Pitch(w);
-            m_frame.assign(static_cast<std::size_t>(m_iPitch) * h, 0);
-            m_pOutPin = out;
-            m_pInPin = in;
-            in->AddRef();
-            m_pMemInput = memInput;
-            return S_OK;
-        }
-        if (r != VFW_E_TYPE_NOT_ACCEPTED && SUCCEEDED(refusal)) refusal = r;
+    const HRESULT hr = ConnectRgb24(out, in, w, h, static_cast<int>(m_index.Rate()), static_cast<int>(m_index.Scale()));
+    if (hr == S_OK) {
+        m_iPitch = Rgb24Pitch(w);
+        m_frame.assign(static_cast<std::size_t>(m_iPitch) * h, 0);
+        m_pOutPin = out;
+        m_pInPin = in;
+        in->AddRef();
+        m_pMemInput = memInput;
+        return S_OK;
     }
     memInput->Release();
-    return FAILED(refusal) ? refusal : VFW_E_CANNOT_CONNECT;
+    return hr;
 }
 
 std::int64_t WebVideo::Now() const {
